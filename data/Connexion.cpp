@@ -1,10 +1,12 @@
 #include "Connexion.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <type_traits>
 
 #include "ApiFirebird.h"
 #include "ErreurBase.h"
+#include "Explication.h"
 #include "Instruction.h"
 #include "Requete.h"
 
@@ -15,6 +17,14 @@ namespace {
 constexpr const char* kUtilisateur = "SYSDBA";
 constexpr const char* kMotDePasse = "pinecrest";
 constexpr int kPortParDefaut = 3050;
+// Without it the client library, failing to open a local file, silently asks a server on localhost instead.
+constexpr std::string_view kMoteurEmbarqueSeul = "Providers=Engine12";
+
+// The fixed account, unless the site set the standard variables of the client library.
+std::string compte(const char* variable, const char* parDefaut) {
+    const char* valeur = std::getenv(variable);
+    return valeur && *valeur ? valeur : parDefaut;
+}
 
 void ajouterChaine(std::string& dpb, char code, std::string_view valeur) {
     dpb += code;
@@ -37,17 +47,31 @@ std::string Connexion::chaineAttachement() const {
     return hote_ + "/" + std::to_string(port_) + ":" + base_;
 }
 
+bool estLocale(std::string_view chaine) {
+    if (chaine.starts_with("\\\\") || chaine.find("://") != std::string_view::npos) return false;
+    const std::size_t deuxPoints = chaine.find(':');
+    // "D:\x" is a drive letter; "/x/y:z" a path holding a colon; "hote:base" or "hote/port:base" a server.
+    return deuxPoints == std::string_view::npos || deuxPoints == 1 ||
+           chaine.substr(0, deuxPoints).find('/') == 0;
+}
+
 void Connexion::connect() {
     if (connected()) return;
-    std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    ajouterChaine(dpb, isc_dpb_user_name, kUtilisateur);
-    ajouterChaine(dpb, isc_dpb_password, kMotDePasse);
     const std::string chaine = chaineAttachement();
+    const bool locale = estLocale(chaine);
+    std::string dpb(1, static_cast<char>(isc_dpb_version1));
+    ajouterChaine(dpb, isc_dpb_user_name, compte("ISC_USER", kUtilisateur));
+    ajouterChaine(dpb, isc_dpb_password, compte("ISC_PASSWORD", kMotDePasse));
+    if (locale) ajouterChaine(dpb, isc_dpb_config, kMoteurEmbarqueSeul);
     ISC_STATUS_ARRAY statut;
     isc_db_handle base = 0;
     api().attach(statut, static_cast<short>(chaine.size()), chaine.c_str(), &base, static_cast<short>(dpb.size()),
                  dpb.data());
-    verifier(statut);
+    try {
+        verifier(statut);
+    } catch (const ErreurBase& erreur) {
+        throw erreurOuverture(erreur, chaine, locale);
+    }
     static const char tpb[] = {isc_tpb_version3,       isc_tpb_write,  isc_tpb_read_committed,
                                isc_tpb_rec_version,    isc_tpb_nowait, isc_tpb_autocommit};
     isc_tr_handle transaction = 0;
@@ -82,8 +106,9 @@ void Connexion::disconnect() {
 void creerBase(const std::string& chaine) {
     std::string echappee;
     for (char c : chaine) echappee += c == '\'' ? std::string("''") : std::string(1, c);
-    const std::string sql = "CREATE DATABASE '" + echappee + "' USER '" + kUtilisateur + "' PASSWORD '" +
-                            kMotDePasse + "' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252";
+    const std::string sql = "CREATE DATABASE '" + echappee + "' USER '" + compte("ISC_USER", kUtilisateur) +
+                            "' PASSWORD '" + compte("ISC_PASSWORD", kMotDePasse) +
+                            "' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252";
     ISC_STATUS_ARRAY statut;
     isc_db_handle base = 0;
     isc_tr_handle transaction = 0;

@@ -52,5 +52,9 @@ private:
     Enregistreur enregistreur_;
 };
 
+// True when the attachment string names no server: the database is opened by this machine's embedded engine
+// only, never handed to a server on localhost.
+bool estLocale(std::string_view chaine);
+
 // Creates an empty database (user SYSDBA, WIN1252 text) at the attachment string given.
 void creerBase(const std::string& chaine);

@@ -107,7 +107,7 @@ void TFConnection::FormCreate() {
     };
     SER->setCurrentIndex(ligne(0) == QLatin1String("0") ? 0 : 1);
     SERChange();
-    EIP->setText(ligne(1) == QLatin1String("0") ? QString() : ligne(1));
+    EIP->setText(QString::fromStdString(adresseServeurConfiguree(lignes)));
     Conf->setCurrentIndex(ligne(2) == QLatin1String("mabase1") ? 1 : 0);
 }
 

@@ -126,5 +126,8 @@ void ecrireVeridoru(const std::filesystem::path& dossier, const std::vector<std:
 
 std::string adresseServeurConfiguree(const std::optional<std::vector<std::string>>& lignes) {
     if (!lignes || lignes->size() < 2 || (*lignes)[1] == "0") return {};
-    return (*lignes)[1];
+    const std::string& adresse = (*lignes)[1];
+    // A line of blanks names no server; an address is otherwise used as written, blanks included.
+    if (adresse.find_first_not_of(" \t") == std::string::npos) return {};
+    return adresse;
 }

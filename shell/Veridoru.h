@@ -19,5 +19,5 @@ std::optional<std::vector<std::string>> lireVeridoru(const std::filesystem::path
 // reason, when it cannot be written.
 void ecrireVeridoru(const std::filesystem::path& dossier, const std::vector<std::string>& lignes);
 
-// The configured server address the file gives: its second line, "0" or a missing line meaning none.
+// The configured server address the file gives: its second line, "0", blanks or a missing line meaning none.
 std::string adresseServeurConfiguree(const std::optional<std::vector<std::string>>& lignes);

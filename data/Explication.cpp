@@ -1,0 +1,120 @@
+#include "Explication.h"
+
+#include <ibase.h>
+
+namespace {
+
+std::string avecDetail(const std::string& phrase, const std::string& texteServeur) {
+    return phrase + "\n" + ligneDetail(texteServeur);
+}
+
+// The file the server names in an I/O error ("... for file "/x/y.fdb""), or empty.
+std::string fichierNomme(const std::string& texteServeur) {
+    constexpr std::string_view kMarque = "for file \"";
+    const std::size_t debut = texteServeur.find(kMarque);
+    if (debut == std::string::npos) return {};
+    const std::size_t fin = texteServeur.find('"', debut + kMarque.size());
+    if (fin == std::string::npos) return {};
+    return texteServeur.substr(debut + kMarque.size(), fin - debut - kMarque.size());
+}
+
+}  // namespace
+
+NatureErreur natureErreur(long gdscode) {
+    switch (gdscode) {
+        case isc_deadlock:
+        case isc_lock_conflict:
+        case isc_update_conflict:
+            return NatureErreur::Verrou;
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_lost_db_connection:
+        case isc_conn_lost:
+        case isc_shutdown:
+        case isc_att_shutdown:
+            return NatureErreur::LiaisonPerdue;
+        case isc_network_error:
+        case isc_net_connect_err:
+            return NatureErreur::ServeurInjoignable;
+        case isc_io_error:
+        case isc_bad_db_format:
+            return NatureErreur::FichierIntrouvable;
+        case isc_login:
+            return NatureErreur::AccesRefuse;
+        case isc_dsql_relation_err:
+        case isc_dsql_field_err:
+        case isc_dsql_procedure_err:
+            return NatureErreur::StructureIncomplete;
+        default:
+            return NatureErreur::Autre;
+    }
+}
+
+std::string ligneDetail(const std::string& texteServeur) {
+    std::string ligne = "Détail : ";
+    for (char c : texteServeur) {
+        if (c == '\n')
+            ligne += " / ";
+        else if (c != '\r')
+            ligne += c;
+    }
+    return ligne;
+}
+
+ErreurBase erreurOuverture(const ErreurBase& serveur, const std::string& chaine, bool locale) {
+    const std::string base = "Impossible d'ouvrir la base de données « " + chaine + " » : ";
+    std::string phrase;
+    switch (natureErreur(serveur.gdscode())) {
+        case NatureErreur::ServeurInjoignable:
+            phrase = base + "le serveur ne répond pas. Vérifiez l'adresse du serveur dans les paramètres de "
+                            "connexion et que le serveur Firebird est démarré.";
+            break;
+        case NatureErreur::FichierIntrouvable: {
+            const std::string fichier = fichierNomme(serveur.texteServeur());
+            phrase = base + "le fichier " + (fichier.empty() ? "" : "« " + fichier + " » ") +
+                     "est introuvable ou illisible" + (locale ? " sur ce poste" : " sur le serveur") +
+                     ". Vérifiez le chemin de la société ou l'alias dans databases.conf" +
+                     (locale ? ", ou indiquez l'adresse du serveur dans les paramètres de connexion si la base "
+                               "est sur un serveur."
+                             : ".");
+            break;
+        }
+        case NatureErreur::AccesRefuse:
+            phrase = base + "le serveur a refusé l'utilisateur ou le mot de passe. Indiquez-les dans les "
+                            "variables d'environnement ISC_USER et ISC_PASSWORD.";
+            break;
+        case NatureErreur::LiaisonPerdue:
+            phrase = base + "la liaison avec le serveur a été coupée. Réessayez.";
+            break;
+        default:
+            phrase = base + "le serveur a refusé l'ouverture.";
+            break;
+    }
+    return ErreurBase(avecDetail(phrase, serveur.texteServeur()), serveur.gdscode(), serveur.sqlcode(),
+                      serveur.texteServeur());
+}
+
+ErreurBase expliquerErreur(const ErreurBase& erreur, const std::string& sujet) {
+    if (!erreur.detail().empty()) return erreur;
+    std::string phrase;
+    switch (natureErreur(erreur.gdscode())) {
+        case NatureErreur::Verrou:
+            phrase = "Un autre utilisateur modifie " + sujet +
+                     " ou un document qui le concerne : réessayez plus tard, quand il aura enregistré son travail.";
+            break;
+        case NatureErreur::LiaisonPerdue:
+        case NatureErreur::ServeurInjoignable:
+            phrase = "La liaison avec le serveur a été perdue pendant le travail sur " + sujet +
+                     " : relancez l'opération quand le serveur sera de nouveau joignable.";
+            break;
+        case NatureErreur::StructureIncomplete:
+            phrase = "La base de la société n'a pas une table ou une colonne attendue (travail sur " + sujet +
+                     ") : elle n'est pas une base de gestion de stock complète.";
+            break;
+        default:
+            phrase = "La base de données a refusé une opération sur " + sujet + ".";
+            break;
+    }
+    return ErreurBase(avecDetail(phrase, erreur.texteServeur()), erreur.gdscode(), erreur.sqlcode(),
+                      erreur.texteServeur());
+}

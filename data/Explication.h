@@ -1,0 +1,28 @@
+// What a database error means to the person running the program, in French: what happened and what to do,
+// followed by the server's own text on a line of its own.
+#pragma once
+
+#include <string>
+
+#include "ErreurBase.h"
+
+enum class NatureErreur {
+    Verrou,               // another user's transaction holds the row
+    LiaisonPerdue,        // the server or the connection went away during the work
+    ServeurInjoignable,   // nothing answers at the server address
+    FichierIntrouvable,   // the database file, or the file behind an alias, cannot be opened
+    AccesRefuse,          // the server refused the user name or the password
+    StructureIncomplete,  // a table or a column the statement names is missing
+    Autre,
+};
+
+NatureErreur natureErreur(long gdscode);
+
+// The error of an attachment to `chaine` that failed; `locale`: opened by this machine's embedded engine.
+ErreurBase erreurOuverture(const ErreurBase& serveur, const std::string& chaine, bool locale);
+
+// The error met while working on `sujet` ("le produit P1"), explained; an explained error is kept as it is.
+ErreurBase expliquerErreur(const ErreurBase& erreur, const std::string& sujet);
+
+// "Détail : " and the server's text on one line.
+std::string ligneDetail(const std::string& texteServeur);
