@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "Explication.h"
 #include "USTOCK.h"
 #include "base.h"
 
@@ -17,7 +18,6 @@ constexpr const char* kModeleNiveau1 =
 constexpr const char* kProduitsDuMagasin =
     "Select * from produit p inner join stock s on(s.c_produit=p.c_produit) where  s.codemagasin=:mag and "
     "p.gere='OUI' order by P.c_produit";
-constexpr const char* kPrefixeRecalcul = "Recalcul du pmup pour le produit ";
 
 std::string remplacerTout(std::string texte, std::string_view marque, const std::string& par) {
     for (std::size_t i = texte.find(marque); i != std::string::npos; i = texte.find(marque, i + par.size()))
@@ -25,10 +25,22 @@ std::string remplacerTout(std::string texte, std::string_view marque, const std:
     return texte;
 }
 
+// Runs a step, its database errors explained as met while working on sujet.
+template <typename Etape>
+void surLeSujet(const std::string& sujet, Etape etape) {
+    try {
+        etape();
+    } catch (const ErreurBase& erreur) {
+        throw expliquerErreur(erreur, sujet);
+    }
+}
+
+constexpr const char* kListeProduits = "la liste des produits à recalculer";
+
 void ouvrirListe(Requete& liste, std::string sql) {
     liste.close();
     liste.setSql(std::move(sql));
-    liste.open();
+    surLeSujet(kListeProduits, [&] { liste.open(); });
 }
 
 }  // namespace
@@ -48,9 +60,9 @@ long long numeroBonEntree(const std::string& texte) {
 RecalculLot::RecalculLot(Tdatam& datam, TForm1& form1)
     : niveau1(datam.dbsource, kModeleNiveau1), datam_(datam), form1_(form1) {}
 
-void RecalculLot::preparerPortee(FenetreLot& fenetre, const std::string& magasin) {
+void RecalculLot::preparerPortee(FenetreLot& fenetre) {
     SousRequeteProduits = kSousRequeteTous;
-    const std::string mag = codeSql(magasin);
+    const std::string mag = codeSql(magasin_);
     switch (fenetre.Portee()) {
         case PorteeTous:
             break;
@@ -87,52 +99,67 @@ void RecalculLot::preparerPortee(FenetreLot& fenetre, const std::string& magasin
     }
 }
 
-void RecalculLot::passe(Requete& liste, int reste, FenetreLot& fenetre, const std::string& magasin,
-                        const std::string& drapeau) {
+void RecalculLot::passe(Requete& liste, int reste, FenetreLot& fenetre, const std::string& drapeau) {
     const int champ = liste.indiceChamp("C_PRODUIT");
     for (liste.first(); !liste.eof(); liste.next()) {
         const std::string code = liste.texte(champ);
-        fenetre.panneau(0, kPrefixeRecalcul + code);
-        form1_.RecalculerProduit(code, magasin, drapeau);
-        fenetre.panneau(1, std::to_string(--reste));
+        fenetre.produitCommence(code);
+        try {
+            form1_.RecalculerProduit(code, magasin_, drapeau);
+        } catch (const ErreurBase& erreur) {
+            throw expliquerErreur(erreur, "le produit " + code);
+        } catch (const ErreurArithmetique& erreur) {
+            throw ErreurArithmetique("Le recalcul du produit " + code + " est impossible : " + erreur.what());
+        }
+        fenetre.produitsRestants(--reste);
     }
 }
 
-void RecalculLot::appliquer(FenetreLot& fenetre) {
-    const std::string magasin = fenetre.codeMagasin();
-    preparerPortee(fenetre, magasin);
+void RecalculLot::preparer(FenetreLot& fenetre) {
+    magasin_ = fenetre.codeMagasin();
+    preparerPortee(fenetre);
     if (fenetre.nomMagasin().empty()) throw ErreurSaisie(kMessageMagasin);
+}
 
+void RecalculLot::executer(FenetreLot& fenetre) {
     const std::string question = "Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
-                                 "Dans le magasin " + magasin + "?";
+                                 "Dans le magasin " + magasin_ + "?";
     if (fenetre.confirmer(question)) {
-        const int produits = form1_.produit.recordCount();
-        fenetre.panneau(1, std::to_string(produits));
-        datam_.entete.open();
-        const std::string drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
-        passe(form1_.produit, produits, fenetre, magasin, drapeau);
-        fenetre.informer("Mise à Jour des pmup effectuée !");
+        int produits = 0;
+        std::string drapeau;
+        surLeSujet(kListeProduits, [&] {
+            produits = form1_.produit.recordCount();
+            fenetre.produitsRestants(produits);
+            datam_.entete.open();
+            drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
+        });
+        passe(form1_.produit, produits, fenetre, drapeau);
+        fenetre.passeTerminee("Mise à Jour des pmup effectuée !");
 
-        niveau1.setSql(remplacerTout(kModeleNiveau1, "[p]", SousRequeteProduits));
-        niveau1.open();
-        if (const int finis = niveau1.recordCount(); finis > 0) {
+        int finis = 0;
+        surLeSujet("la liste des produits finis", [&] {
+            niveau1.setSql(remplacerTout(kModeleNiveau1, "[p]", SousRequeteProduits));
+            niveau1.open();
+            finis = niveau1.recordCount();
+        });
+        if (finis > 0) {
             fenetre.informer("Quelque produits ont contribué à la production .Reclaculer le Pmup pour les produits finis");
-            fenetre.panneau(1, std::to_string(finis));
-            passe(niveau1, finis, fenetre, magasin, drapeau);
-            fenetre.informer("Mise à Jour des pmup Pour les produits finis  effectuée !");
+            fenetre.produitsRestants(finis);
+            passe(niveau1, finis, fenetre, drapeau);
+            fenetre.passeTerminee("Mise à Jour des pmup Pour les produits finis  effectuée !");
         }
     }
-    finir(magasin);
+    surLeSujet("les prix des produits", [this] { finir(); });
 }
 
-void RecalculLot::finir(const std::string& magasin) {
+void RecalculLot::finir() {
     niveau1.close();
     form1_.produit.close();
     form1_.produit.setSql(kProduitsDuMagasin);
-    form1_.produit.setTexte("mag", magasin);
+    form1_.produit.setTexte("mag", magasin_);
     form1_.produit.open();
     if (datam_.entete.texte("MAJPRIXACHATPRODUIT") == "NON") {
-        datam_.upprod.setTexte("mag", magasin);
+        datam_.upprod.setTexte("mag", magasin_);
         datam_.upprod.execute();
     }
     for (Executeur* prix : {&datam_.upprod1, &datam_.upprod2, &datam_.upprod3, &datam_.upprod4, &datam_.upprod5,

@@ -12,7 +12,7 @@ class Tdatam;
 
 enum PorteeRecalcul { PorteeTous = 0, PorteeFamilles = 1, PorteeProduits = 2, PorteeBonEntree = 3 };
 
-// What the batch needs of the window that drives it.
+// What the batch needs of the window that drives it: the choices, and what happens as it happens.
 class FenetreLot {
 public:
     virtual ~FenetreLot() = default;
@@ -24,10 +24,14 @@ public:
     virtual std::string produitDebut() const = 0;   // product codes the boxes show
     virtual std::string produitFin() const = 0;
     virtual std::string numeroBon() const = 0;      // text of the voucher spin box
-    // Panel 0: the product being recalculated; panel 1: how many are left. Shown at once.
-    virtual void panneau(int indice, const std::string& texte) = 0;
+
+    // Shown at once: the product whose recalculation starts, and how many of the pass are left.
+    virtual void produitCommence(const std::string& code) = 0;
+    virtual void produitsRestants(int nombre) = 0;
     virtual bool confirmer(const std::string& question) = 0;
+    // A notice on the way, and the notice that a pass is done.
     virtual void informer(const std::string& message) = 0;
+    virtual void passeTerminee(const std::string& message) = 0;
 };
 
 // A choice the operator must correct; shown like any error.
@@ -37,6 +41,8 @@ public:
 };
 
 inline constexpr const char* kMessageMagasin = "Veuillez selectioner un magasin!!!!";
+// The status bar's text for a product whose recalculation starts.
+inline constexpr const char* kPrefixeRecalcul = "Recalcul du pmup pour le produit ";
 
 class RecalculLot {
 public:
@@ -44,8 +50,16 @@ public:
     RecalculLot(const RecalculLot&) = delete;
     RecalculLot& operator=(const RecalculLot&) = delete;
 
-    // Runs the whole batch; an error stops it where it is raised and propagates.
-    void appliquer(FenetreLot& fenetre);
+    // Runs the whole batch; an error stops it where it is raised and propagates, explained in French and
+    // naming the product or the step it stopped at.
+    void appliquer(FenetreLot& fenetre) {
+        preparer(fenetre);
+        executer(fenetre);
+    }
+    // Its two halves: the scope's product list and the store check; then the confirmation, both passes and
+    // the finishing price statements. Between them the product list holds the products to recalculate.
+    void preparer(FenetreLot& fenetre);
+    void executer(FenetreLot& fenetre);
 
     // The scope's products for the finished-products pass: a sub-select's tail from its FROM on.
     std::string SousRequeteProduits;
@@ -53,14 +67,14 @@ public:
     Requete niveau1;
 
 private:
-    void preparerPortee(FenetreLot& fenetre, const std::string& magasin);
-    // Recalculates every product of the list, counting down from reste in the status bar.
-    void passe(Requete& liste, int reste, FenetreLot& fenetre, const std::string& magasin,
-               const std::string& drapeau);
-    void finir(const std::string& magasin);
+    void preparerPortee(FenetreLot& fenetre);
+    // Recalculates every product of the list, counting down from reste.
+    void passe(Requete& liste, int reste, FenetreLot& fenetre, const std::string& drapeau);
+    void finir();
 
     Tdatam& datam_;
     TForm1& form1_;
+    std::string magasin_;  // the store code the prepared run works on
 };
 
 // A code written into a statement's text between single quotes: its quotes doubled.

@@ -328,9 +328,11 @@ std::string TFMajTarifs::Choix::produitDebut() const { return f_.PrDeb->currentT
 std::string TFMajTarifs::Choix::produitFin() const { return f_.PrFin->currentText().toStdString(); }
 std::string TFMajTarifs::Choix::numeroBon() const { return f_.ben->text().toStdString(); }
 
-void TFMajTarifs::Choix::panneau(int indice, const std::string& texte) {
-    f_.StatusBar2->setTexte(indice, QString::fromStdString(texte));
+void TFMajTarifs::Choix::produitCommence(const std::string& code) {
+    f_.StatusBar2->setTexte(0, QString::fromStdString(kPrefixeRecalcul + code));
 }
+
+void TFMajTarifs::Choix::produitsRestants(int nombre) { f_.StatusBar2->setTexte(1, QString::number(nombre)); }
 
 bool TFMajTarifs::Choix::confirmer(const std::string& question) {
     return f_.dialogues_.confirmer(QString::fromStdString(question));

@@ -75,9 +75,11 @@ private:
         std::string produitDebut() const override;
         std::string produitFin() const override;
         std::string numeroBon() const override;
-        void panneau(int indice, const std::string& texte) override;
+        void produitCommence(const std::string& code) override;
+        void produitsRestants(int nombre) override;
         bool confirmer(const std::string& question) override;
         void informer(const std::string& message) override;
+        void passeTerminee(const std::string& message) override { informer(message); }
 
     private:
         TFMajTarifs& f_;

@@ -5,23 +5,24 @@
 namespace {
 
 constexpr int kLargeurBarre = 30;
-constexpr std::string_view kPrefixeProduit = "Recalcul du pmup pour le produit ";
 
 }  // namespace
 
 TerminalLot::TerminalLot(ChoixLot choix, std::FILE* sortie, bool progression)
     : choix_(std::move(choix)), sortie_(sortie), progression_(progression) {}
 
-void TerminalLot::panneau(int indice, const std::string& texte) {
-    if (indice == 0) {
-        produit_ = texte.starts_with(kPrefixeProduit) ? texte.substr(kPrefixeProduit.size()) : texte;
-        if (!progression_) std::fprintf(sortie_, "%s (reste %d)\n", texte.c_str(), reste_);
-    } else {
-        const int valeur = std::stoi(texte);
-        // A count larger than what was left starts a pass.
-        if (valeur > reste_ || total_ == 0) total_ = valeur;
-        reste_ = valeur;
-    }
+void TerminalLot::produitCommence(const std::string& code) {
+    produit_ = code;
+    if (progression_)
+        afficherProgression();
+    else
+        std::fprintf(sortie_, "%s%s (reste %d)\n", kPrefixeRecalcul, code.c_str(), reste_);
+}
+
+void TerminalLot::produitsRestants(int nombre) {
+    // A count larger than what was left starts a pass.
+    if (nombre > reste_ || total_ == 0) total_ = nombre;
+    reste_ = nombre;
     if (progression_) afficherProgression();
 }
 
@@ -40,6 +41,7 @@ void TerminalLot::afficherProgression() {
 void TerminalLot::finirLigne() {
     if (ligneOuverte_) std::fputc('\n', sortie_);
     ligneOuverte_ = false;
+    std::fflush(sortie_);
 }
 
 bool TerminalLot::confirmer(const std::string& question) {
@@ -59,4 +61,9 @@ void TerminalLot::informer(const std::string& message) {
     finirLigne();
     std::fprintf(sortie_, "%s\n", message.c_str());
     std::fflush(sortie_);
+}
+
+void TerminalLot::terminer() {
+    for (const std::string& message : passesTerminees_) informer(message);
+    passesTerminees_.clear();
 }

@@ -1,10 +1,11 @@
-// The batch's window when it runs from the command line: choices from the arguments, the status bar
-// as a progress line, questions and notices on the terminal.
+// The batch's window when it runs from the command line: choices from the arguments, progress as a line
+// redrawn on a terminal or one line per product otherwise, questions and notices on the terminal.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Lot.h"
 
@@ -28,13 +29,20 @@ public:
     std::string produitDebut() const override { return choix_.de; }
     std::string produitFin() const override { return choix_.a; }
     std::string numeroBon() const override { return choix_.bon; }
-    void panneau(int indice, const std::string& texte) override;
+    void produitCommence(const std::string& code) override;
+    void produitsRestants(int nombre) override;
     bool confirmer(const std::string& question) override;
     void informer(const std::string& message) override;
+    // Kept until the whole run is done: a notice of completion is printed only once all it announces is.
+    void passeTerminee(const std::string& message) override { passesTerminees_.push_back(message); }
+
+    // The run went through: prints the completion notices.
+    void terminer();
+    // Ends a progress line left open, so that what follows starts on a line of its own.
+    void finirLigne();
 
 private:
     void afficherProgression();
-    void finirLigne();
 
     ChoixLot choix_;
     std::FILE* sortie_;
@@ -43,5 +51,6 @@ private:
     int reste_ = 0;
     int total_ = 0;
     bool ligneOuverte_ = false;
+    std::vector<std::string> passesTerminees_;
     std::chrono::steady_clock::time_point debut_ = std::chrono::steady_clock::now();
 };

@@ -2,6 +2,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "Enregistrement.h"
 #include "Lot.h"
 #include "Terminal.h"
+#include "Texte1252.h"
 #include "USTOCK.h"
 #include "Veridoru.h"
 #include "base.h"
@@ -34,15 +37,18 @@ puis les prix d'achat et de vente.
   --societe CODE        code de la société (SOCIETES.SOCIETE)
   --magasin CODE        code du magasin (MAGASINS.CODEMAGASIN)
   --portee PORTEE       tous (par défaut), familles, produits ou bon
-  --de CODE, --a CODE   première et dernière famille (familles) ou premier et dernier produit (produits)
-  --bon N               numéro du bon d'entrée (bon ; 1 par défaut)
+  --de CODE, --a CODE   première et dernière famille (familles) ou premier et dernier produit (produits),
+                        obligatoires avec ces portées, la première ne venant pas après la dernière
+  --bon N               numéro du bon d'entrée, entier positif (bon ; 1 par défaut)
   --oui                 répond Oui à la confirmation (obligatoire sans terminal)
   --code-stdin          lit le mot de passe de la société sur l'entrée standard
   --enregistrer FICHIER écrit dans FICHIER chaque instruction exécutée et ses valeurs (pour les mesures)
   --help                affiche cette aide
 
-L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécutable (sans fichier : local).
-Codes de sortie : 0 recalcul terminé, 1 erreur, 2 mauvais usage, 3 mot de passe refusé.
+L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécutable (sans fichier : local ;
+un fichier illisible arrête le recalcul). Un choix qui ne retient aucun produit ne modifie rien.
+Codes de sortie : 0 recalcul terminé (ou rien à recalculer), 1 erreur, 2 mauvais usage ou choix inconnu,
+3 mot de passe refusé.
 )";
 
 struct Options {
@@ -53,13 +59,46 @@ struct Options {
     std::string enregistrement;
 };
 
+// A command line that cannot be right: shown with a pointer to the help.
 class ErreurUsage : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
+// A company or a store the list does not hold.
+class ErreurChoix : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The range bounds and the voucher number, checked before anything is opened or written.
+void verifierPortee(const ChoixLot& choix, bool intervalleDonne, bool bonDonne) {
+    const bool intervalle = choix.portee == PorteeFamilles || choix.portee == PorteeProduits;
+    if (intervalleDonne && !intervalle)
+        throw ErreurUsage("--de et --a ne servent qu'avec --portee familles ou --portee produits");
+    if (bonDonne && choix.portee != PorteeBonEntree) throw ErreurUsage("--bon ne sert qu'avec --portee bon");
+    if (intervalle) {
+        const char* quoi = choix.portee == PorteeFamilles ? "famille" : "produit";
+        if (choix.de.empty() || choix.a.empty())
+            throw ErreurUsage(std::string("--de et --a sont obligatoires et non vides : le premier et le dernier ") +
+                              "code de " + quoi + " de l'intervalle");
+        // The server compares the codes byte by byte in the database's code page.
+        if (versWindows1252(choix.de) > versWindows1252(choix.a))
+            throw ErreurUsage("intervalle inversé : « " + choix.de + " » vient après « " + choix.a +
+                              " » ; donnez le premier code avec --de et le dernier avec --a");
+    }
+    if (choix.portee == PorteeBonEntree) {
+        const std::string& bon = choix.bon;
+        const bool chiffres = !bon.empty() && bon.size() <= 10 &&
+                              bon.find_first_not_of("0123456789") == std::string::npos;
+        if (!chiffres || std::stoll(bon) < 1 || std::stoll(bon) > INT32_MAX)
+            throw ErreurUsage("numéro de bon d'entrée incorrect : « " + bon + " » ; un entier positif est attendu");
+    }
+}
+
 Options lireOptions(int argc, char** argv) {
     Options options;
+    bool intervalleDonne = false, bonDonne = false;
     static const std::map<std::string, PorteeRecalcul> portees = {
         {"tous", PorteeTous}, {"familles", PorteeFamilles}, {"produits", PorteeProduits}, {"bon", PorteeBonEntree}};
     for (int i = 1; i < argc; ++i) {
@@ -79,10 +118,13 @@ Options lireOptions(int argc, char** argv) {
             options.choix.portee = trouvee->second;
         } else if (option == "--de") {
             options.choix.de = valeur();
+            intervalleDonne = true;
         } else if (option == "--a") {
             options.choix.a = valeur();
+            intervalleDonne = true;
         } else if (option == "--bon") {
             options.choix.bon = valeur();
+            bonDonne = true;
         } else if (option == "--oui") {
             options.choix.oui = true;
         } else if (option == "--enregistrer") {
@@ -98,6 +140,7 @@ Options lireOptions(int argc, char** argv) {
     if (options.aide) return options;
     if (options.societe.empty()) throw ErreurUsage("--societe est obligatoire");
     if (options.choix.magasin.empty()) throw ErreurUsage("--magasin est obligatoire");
+    verifierPortee(options.choix, intervalleDonne, bonDonne);
     return options;
 }
 
@@ -134,13 +177,15 @@ int executer(const Options& options) {
     try {
         adresse = adresseServeurConfiguree(lireVeridoru(dossierExecutable()));
     } catch (const std::exception& erreur) {
-        std::fprintf(stderr, "%s\n", erreur.what());  // as the program does: the run goes on, locally
+        // Run on local files instead, a job meant for a server would change the wrong databases.
+        throw std::runtime_error(std::string("Fichier de paramètres illisible : le recalcul n'est pas lancé.\n") +
+                                 erreur.what());
     }
     std::string erreurListe;
     Tdatam datam(adresse, [&](const std::exception& e) { erreurListe = e.what(); });
     if (!erreurListe.empty()) throw std::runtime_error(erreurListe);
     if (!datam.socsource.locate("SOCIETE", options.societe))
-        throw std::runtime_error("Société inconnue : " + options.societe);
+        throw ErreurChoix("société inconnue : " + options.societe);
 
     if (!options.enregistrement.empty()) {
         auto enregistreur = std::make_shared<EnregistreurFichier>(options.enregistrement);
@@ -164,16 +209,32 @@ int executer(const Options& options) {
     form1.pass.close();
 
     ChoixLot choix = options.choix;
-    if (form1.Modele.locate("CODEMAGASIN", choix.magasin)) choix.nomMagasin = form1.Modele.texte("MAGASIN");
+    if (!form1.Modele.locate("CODEMAGASIN", choix.magasin))
+        throw ErreurChoix("magasin inconnu dans la société " + options.societe + " : " + choix.magasin);
+    choix.nomMagasin = form1.Modele.texte("MAGASIN");
     RecalculLot lot(datam, form1);
     TerminalLot fenetre(choix, stdout, isatty(STDOUT_FILENO));
-    lot.appliquer(fenetre);
+    try {
+        lot.preparer(fenetre);
+        if (form1.produit.recordCount() == 0) {
+            std::printf("Aucun produit à recalculer pour ce choix dans le magasin %s : rien n'est modifié.\n",
+                        choix.magasin.c_str());
+            return kSucces;
+        }
+        lot.executer(fenetre);
+    } catch (...) {
+        fenetre.finirLigne();
+        throw;
+    }
+    fenetre.terminer();
     return kSucces;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One line at a time even through a pipe, so that an error never lands inside a progress line.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options;
     try {
         options = lireOptions(argc, argv);
@@ -187,7 +248,11 @@ int main(int argc, char** argv) {
     } catch (const ErreurUsage& erreur) {
         std::fprintf(stderr, "pmupstock-lot : %s\nEssayez pmupstock-lot --help.\n", erreur.what());
         return kUsage;
+    } catch (const ErreurChoix& erreur) {
+        std::fprintf(stderr, "pmupstock-lot : %s\n", erreur.what());
+        return kUsage;
     } catch (const std::exception& erreur) {
+        std::fflush(stdout);
         std::fprintf(stderr, "%s\n", erreur.what());
         return kEchec;
     }

@@ -2,6 +2,10 @@
 
 #include <ibase.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+
 namespace {
 
 std::string avecDetail(const std::string& phrase, const std::string& texteServeur) {
@@ -16,6 +20,29 @@ std::string fichierNomme(const std::string& texteServeur) {
     const std::size_t fin = texteServeur.find('"', debut + kMarque.size());
     if (fin == std::string::npos) return {};
     return texteServeur.substr(debut + kMarque.size(), fin - debut - kMarque.size());
+}
+
+std::string sansBlancs(std::string texte) {
+    const auto blanc = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!texte.empty() && blanc(texte.back())) texte.pop_back();
+    std::size_t debut = 0;
+    while (debut < texte.size() && blanc(texte[debut])) ++debut;
+    return texte.substr(debut);
+}
+
+// The file an alias of this machine's databases.conf stands for, or empty when it names none.
+std::string fichierDeLAlias(const std::string& alias) {
+    const char* racine = std::getenv("FIREBIRD");
+    std::ifstream configuration(std::string(racine && *racine ? racine : "/etc/firebird/3.0") + "/databases.conf");
+    std::string ligne;
+    while (std::getline(configuration, ligne)) {
+        const std::size_t egal = ligne.find('=');
+        if (egal == std::string::npos || sansBlancs(ligne.substr(0, egal)) != alias) continue;
+        std::string fichier = ligne.substr(egal + 1);
+        fichier = sansBlancs(fichier.substr(0, fichier.find_first_of("#{")));
+        return fichier;
+    }
+    return {};
 }
 
 }  // namespace
@@ -70,7 +97,12 @@ ErreurBase erreurOuverture(const ErreurBase& serveur, const std::string& chaine,
                             "connexion et que le serveur Firebird est démarré.";
             break;
         case NatureErreur::FichierIntrouvable: {
-            const std::string fichier = fichierNomme(serveur.texteServeur());
+            std::string fichier = fichierNomme(serveur.texteServeur());
+            // The engine names an alias by itself: the user needs the file behind it.
+            if (locale && fichier.find('/') == std::string::npos) {
+                const std::string cible = fichierDeLAlias(fichier);
+                if (!cible.empty()) fichier = cible + " (alias " + fichier + ")";
+            }
             phrase = base + "le fichier " + (fichier.empty() ? "" : "« " + fichier + " » ") +
                      "est introuvable ou illisible" + (locale ? " sur ce poste" : " sur le serveur") +
                      ". Vérifiez le chemin de la société ou l'alias dans databases.conf" +

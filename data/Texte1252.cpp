@@ -10,7 +10,7 @@ constexpr std::array<char32_t, 32> kPlage80 = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0};
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 void ajouterUtf8(std::string& sortie, char32_t c) {
     if (c < 0x80) {
@@ -27,6 +27,8 @@ void ajouterUtf8(std::string& sortie, char32_t c) {
 
 char octetPour(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    // An undefined byte was read as the code point of its value: it goes back as that byte.
+    if (c < 0xA0 && kPlage80[c - 0x80] == 0) return static_cast<char>(c);
     for (std::size_t i = 0; i < kPlage80.size(); ++i)
         if (kPlage80[i] == c) return static_cast<char>(0x80 + i);
     return '?';

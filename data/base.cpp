@@ -2,11 +2,12 @@
 
 namespace {
 
-// A product without a stock row in the store keeps its purchase price (it used to be set to NULL).
+// Every product takes its stock cost in the store, except one without a cost there (no stock row, or a row
+// no recalculation has written yet): it keeps its purchase price rather than losing it to NULL.
 constexpr const char* kUpprod =
     "update produit p set p.puht=(select first 1 s.puht from stock s where s.c_produit=p.c_produit and "
-    "s.codemagasin=:mag)\nwhere exists (select 1 from stock s where s.c_produit=p.c_produit and "
-    "s.codemagasin=:mag)";
+    "s.codemagasin=:mag and s.puht is not null)\nwhere exists (select 1 from stock s where "
+    "s.c_produit=p.c_produit and s.codemagasin=:mag and s.puht is not null)";
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 static_assert(std::numeric_limits<long double>::digits == 64, "the cost replay needs 80-bit extended precision");
 
@@ -15,6 +16,7 @@ static_assert(std::numeric_limits<long double>::digits == 64, "the cost replay n
 class ErreurArithmetique : public std::runtime_error {
 public:
     ErreurArithmetique();
+    explicit ErreurArithmetique(const std::string& message) : std::runtime_error(message) {}
 };
 
 inline constexpr long double kDixMille = 10000.0L;

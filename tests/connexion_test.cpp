@@ -4,11 +4,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "Essai.h"
+#include "Explication.h"
 #include "Executeur.h"
 #include "Requete.h"
+#include "Texte1252.h"
 #include "TexteSql.h"
 #include "base.h"
 
@@ -48,6 +51,28 @@ TEST(TexteSql, ParametresNommes) {
         "select ':x' as a, \"col:y\" from t -- :z\n where a=:Num and b=:num /* :w */ and c=:prod_2");
     EXPECT_EQ(p.texte, "select ':x' as a, \"col:y\" from t -- :z\n where a=? and b=? /* :w */ and c=?");
     EXPECT_EQ(p.noms, (std::vector<std::string>{"NUM", "NUM", "PROD_2"}));
+}
+
+TEST(TexteSql, ApostropheDoubleeDansUnLitteral) {
+    const SqlPositionnel p = versPositionnel("select 'l''heure :x' as h from t where a=:a and b='d''un; :y'||:b");
+    EXPECT_EQ(p.texte, "select 'l''heure :x' as h from t where a=? and b='d''un; :y'||?");
+    EXPECT_EQ(p.noms, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(decouperScript("insert into t values ('l''heure; :x');update t set n='d''un;' where id=:id"),
+              (std::vector<std::string>{"insert into t values ('l''heure; :x')", "update t set n='d''un;' where id=:id"}));
+}
+
+TEST(Texte1252, OctetsDe0x80A0x9FEt0xFF) {
+    // The letters Windows-1252 puts where Latin-1 has control codes, and ÿ; the five undefined bytes pass
+    // through as their Latin-1 code points.
+    const std::string octets = "\x8A\x8C\x8E\x9A\x9C\x9E\x9F\xFF\x80\x85\x91\x92\x96\x97\x99";
+    const std::string utf8 = "ŠŒŽšœžŸÿ€…‘’–—™";
+    EXPECT_EQ(depuisWindows1252(octets), utf8);
+    EXPECT_EQ(versWindows1252(utf8), octets);
+    for (unsigned char indefini : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+        const std::string octet(1, static_cast<char>(indefini));
+        EXPECT_EQ(versWindows1252(depuisWindows1252(octet)), octet) << int(indefini);
+    }
+    EXPECT_EQ(versWindows1252("Ǆ"), "?") << "outside Windows-1252";
 }
 
 TEST(TexteSql, DecoupageDeScript) {
@@ -148,6 +173,11 @@ TEST_F(BaseTest, TexteWindows1252AllerRetour) {
     Executeur(cx, "update t set nom='Mérignac' where id=2").execute();
     EXPECT_EQ(soc.texte("select nom from t where id=2"), "Mérignac");
     EXPECT_EQ(soc.reel("select octet_length(nom) from t where id=2"), 8) << "one byte per character";
+    ex.setTexte("n", "ŠŒŽšœžŸÿ");
+    ex.execute();
+    EXPECT_EQ(soc.texte("select nom from t where id=1"), "ŠŒŽšœžŸÿ");
+    EXPECT_EQ(soc.reel("select octet_length(nom) from t where id=1"), 8);
+    EXPECT_EQ(soc.reel("select ascii_val(substring(nom from 7 for 1)) from t where id=1"), 0x9F);
 }
 
 TEST_F(BaseTest, TriCoteClientGardeApresChangementDeTexteEtLocate) {
@@ -183,16 +213,8 @@ TEST_F(BaseTest, DeconnexionFermeLesRequetesEtReconnexionRepreparer) {
 }
 
 TEST_F(BaseTest, ConflitDeVerrouImmediat) {
-    // Another user holds the row in an open transaction (isql), and says so through a file.
-    const std::string signal = dossier / "verrou-pris";
-    const std::string commande = "isql-fb -q '" + SocieteEssai::fichier(dossier / "soc1") + "' >/dev/null 2>&1";
-    FILE* autre = popen(commande.c_str(), "w");
-    ASSERT_NE(autre, nullptr);
-    std::fprintf(autre, "update t set nom='pris' where id=1;\nshell touch '%s';\n", signal.c_str());
-    std::fflush(autre);
-    for (int i = 0; i < 200 && !std::filesystem::exists(signal); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(std::filesystem::exists(signal));
+    std::optional<VerrouAutreUtilisateur> autre;
+    autre.emplace(SocieteEssai::fichier(dossier / "soc1"), "update t set nom='pris' where id=1");
 
     const auto debut = std::chrono::steady_clock::now();
     try {
@@ -204,8 +226,7 @@ TEST_F(BaseTest, ConflitDeVerrouImmediat) {
         EXPECT_NE(std::string(e.what()).find("update conflicts with concurrent update"), std::string::npos);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
-    std::fprintf(autre, "rollback;\nquit;\n");
-    pclose(autre);
+    autre.reset();
     Executeur(cx, "update t set nom='moi' where id=1").execute();  // the transaction stays usable
     EXPECT_EQ(soc.texte("select nom from t where id=1"), "moi");
 }
@@ -252,10 +273,54 @@ TEST(DataModule, ListeInjoignableSignaleeUneFoisEtCreationContinue) {
     const std::string liste = racineFirebird() + "/data/societes.fdb";
     std::filesystem::remove(liste);
     std::vector<std::string> messages;
-    Tdatam datam("", [&](const std::exception& e) { messages.push_back(e.what()); });
+    long code = 0;
+    Tdatam datam("", [&](const std::exception& e) {
+        messages.push_back(e.what());
+        code = dynamic_cast<const ErreurBase&>(e).gdscode();
+    });
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_FALSE(datam.socsource.active());
     EXPECT_TRUE(datam.socsource.eof());
+    // The embedded engine's own answer about the missing file, never a server's on localhost taking over.
+    EXPECT_EQ(natureErreur(code), NatureErreur::FichierIntrouvable) << messages[0];
+    EXPECT_TRUE(messages[0].starts_with("Impossible d'ouvrir la base de données « mabase » : le fichier « ")) << messages[0];
+    EXPECT_NE(messages[0].find("societes.fdb (alias mabase) » est introuvable ou illisible sur ce poste"), std::string::npos)
+        << messages[0];
+    EXPECT_NE(messages[0].find("\nDétail : I/O error during \"open\" operation"), std::string::npos) << messages[0];
+}
+
+TEST(ServeurTcp, CompteDuSiteParLesVariablesStandardEtMotDePasseJamaisAffiche) {
+    DossierEssai dossier("compte");
+    SocieteEssai soc(dossier / "soc1");
+    Connexion cx;
+    cx.setHostName("127.0.0.1");
+    cx.setDatabase(SocieteEssai::fichier(dossier / "soc1"));
+    setenv("ISC_PASSWORD", "faux-Secret-42", 1);
+    try {
+        cx.connect();
+        ADD_FAILURE() << "the server took a wrong password";
+    } catch (const ErreurBase& e) {
+        EXPECT_EQ(natureErreur(e.gdscode()), NatureErreur::AccesRefuse) << e.what();
+        EXPECT_NE(std::string(e.what()).find("ISC_USER et ISC_PASSWORD"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("faux-Secret-42"), std::string::npos) << e.what();
+    }
+    setenv("ISC_PASSWORD", "pinecrest", 1);
+    setenv("ISC_USER", "sysdba", 1);
+    cx.connect();
+    EXPECT_TRUE(cx.connected());
+    unsetenv("ISC_PASSWORD");
+    unsetenv("ISC_USER");
+}
+
+TEST(Adressage, BaseLocaleOuSurUnServeur) {
+    const struct {
+        const char* chaine;
+        bool locale;
+    } cas[] = {{"mabase", true}, {"/data/soc1\\CONTACT.DTK", true}, {"/data/a:b.fdb", true},
+               {"D:\\data\\soc1\\CONTACT.DTK", true}, {"127.0.0.1:mabase", false},
+               {"serveur/3051:mabase", false}, {"192.168.1.1:D:\\x", false}, {"inet://hote/base", false},
+               {"\\\\serveur\\base", false}};
+    for (const auto& c : cas) EXPECT_EQ(estLocale(c.chaine), c.locale) << c.chaine;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The movement journal of one product in one store, on a company database built for each case.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <tuple>
 
 #include "Essai.h"
@@ -89,18 +90,52 @@ TEST_F(JournalTest, DateSansHeurePuisCodeEntreesAvantSorties) {
     EXPECT_EQ(ordre, (std::vector<std::string>{"10BE@2026-02-28", "10BE@2026-03-01", "40BL@2026-03-01"}));
 }
 
-TEST_F(JournalTest, SeulsLesBonsValidesEtLeMagasinDemande) {
-    const Texte valides[] = {"NON", std::nullopt, "oui"};
-    int numbon = 1;
-    for (const Texte& valide : valides) {
-        soc.bonEntree(numbon, "2026-01-01", "M1", valide);
-        soc.ligneEntree(numbon, 1, "P", 1, 1, 1);
-        ++numbon;
+TEST_F(JournalTest, SeulsLesBonsValidesDeChaqueGenreEtLeMagasinDemande) {
+    // One document of every kind moving P in M1, its header's VALIDE set by each case.
+    soc.bonTransfert(1, "2026-01-01", "M1", "M2");
+    soc.ligneTransfert(1, 1, "P", 1, 1);
+    soc.bonTransfert(2, "2026-01-01", "M2", "M1");
+    soc.ligneTransfert(2, 1, "P", 1, 1);
+    soc.bonEntree(3, "2026-01-01", "M1");
+    soc.ligneEntree(3, 1, "P", 1, 1, 1);
+    soc.bonProduction(4, "2026-01-01", "M1", "M1");
+    soc.ligneProduction(4, 1, "P", 1, 1, 1);
+    soc.ligneProduction(4, 2, "F", 1, 1, 1);
+    soc.composantProduction(4, 2, 1, "P", 1, 1);
+    soc.bonRetour(5, "2026-01-01", "M1");
+    soc.ligneRetour(5, 1, "P", 1, 1, 1);
+    soc.ligneRetour(5, 2, "K", 1, 1, 1);
+    soc.composantRetour(5, 2, 1, "P", 1, 1);
+    soc.bonLivraison(6, "2026-01-01", "M1");
+    soc.ligneLivraison(6, 1, "P", 1, 1, 1);
+    soc.ligneLivraison(6, 2, "K", 1, 1, 1);
+    soc.composantLivraison(6, 2, 1, "P", 1, 1);
+    soc.bonSortie(7, "2026-01-01", "M1");
+    soc.ligneSortie(7, 1, "P", 1, 1, 1);
+    const std::vector<std::pair<std::string, std::set<std::string>>> entetes = {
+        {"bon_transf", {"00BT", "70BT"}}, {"bon_entr", {"10BE"}},         {"bon_assemb", {"20PR", "50CO"}},
+        {"bon_ret", {"30RE", "31RE"}},    {"bon_livr", {"40BL", "41BL"}}, {"bon_sort", {"60BS"}}};
+    const struct {
+        const char* valide;
+        std::size_t lignes;
+    } cas[] = {{"'OUI'", 10}, {"'NON'", 0}, {"NULL", 0}, {"'oui'", 0}, {"'Oui'", 0}, {"' OU'", 0}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.valide);
+        for (const auto& [entete, pieces] : entetes) soc.sql("update " + entete + " set valide=" + c.valide);
+        EXPECT_EQ(journal("P", "M1").size(), c.lignes);
+        // Each kind of document alone set so lists its own rows only.
+        for (const auto& [entete, pieces] : entetes) {
+            for (const auto& autre : entetes) soc.sql("update " + autre.first + " set valide='NON'");
+            soc.sql("update " + entete + " set valide=" + c.valide);
+            std::set<std::string> lues;
+            for (const Attendu& l : journal("P", "M1")) lues.insert(std::get<0>(l));
+            EXPECT_EQ(lues, c.lignes ? pieces : std::set<std::string>{}) << entete;
+        }
     }
-    soc.bonEntree(numbon, "2026-01-01", "M2");
-    soc.ligneEntree(numbon, 1, "P", 1, 1, 1);
-    EXPECT_TRUE(journal("P", "M1").empty());
-    EXPECT_EQ(journal("P", "M2").size(), 1u);
+    for (const auto& [entete, pieces] : entetes) soc.sql("update " + entete + " set valide='OUI'");
+    soc.bonEntree(8, "2026-01-01", "M2");
+    soc.ligneEntree(8, 1, "P", 1, 1, 1);
+    EXPECT_EQ(journal("P", "M2").size(), 3u) << "the entry and both transfers";
     EXPECT_TRUE(journal("P", "XX").empty()) << "a store missing from MAGASINS yields nothing";
 }
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "Demo.h"
 #include "Essai.h"
@@ -17,8 +19,9 @@ struct Resultat {
     std::string sortie;  // standard output and error
 };
 
-Resultat lancer(const std::string& arguments, const std::string& entree = "") {
-    const std::string commande = "printf '%s' '" + entree + "' | " + PMUPSTOCK_LOT + " " + arguments + " 2>&1";
+Resultat lancer(const std::string& arguments, const std::string& entree = "",
+                const std::string& programme = PMUPSTOCK_LOT) {
+    const std::string commande = "printf '%s' '" + entree + "' | " + programme + " " + arguments + " 2>&1";
     FILE* flux = popen(commande.c_str(), "r");
     std::string sortie;
     std::array<char, 4096> tampon{};
@@ -39,6 +42,7 @@ protected:
         societes.emplace(liste);
         societes->societe("LIBRE", "Épicerie du Centre", dossier / "libre");
         societes->societe("GARDEE", "Quincaillerie", dossier / "gardee");
+        societes->societe("PERDUE", "Base déplacée", dossier / "ailleurs");
         for (auto* soc : {&libre, &gardee}) {
             soc->emplace(dossier / (soc == &libre ? "libre" : "gardee"));
             (*soc)->magasin("M1", "Centre");
@@ -75,7 +79,10 @@ TEST_F(LotCommandeTest, CodeDAcces) {
     EXPECT_EQ(gardee->reel("select puht from produit"), 3) << "flag NON: the stock cost";
 }
 
-TEST_F(LotCommandeTest, ErreursDUsageEtDeChoix) {
+TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
+    libre->famille("A", "Atelier");
+    libre->famille("B", "Bricolage");
+    libre->sql("update produit set famille='A'");
     const struct {
         const char* arguments;
         int statut;
@@ -85,17 +92,113 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoix) {
         {"--magasin M1 --oui", 2, "--societe est obligatoire"},
         {"--societe LIBRE --magasin M1 --portee toutes --oui", 2, "portée inconnue : toutes"},
         {"--societe GARDEE --magasin M1 --oui", 2, "--code-stdin"},
-        {"--societe AUTRE --magasin M1 --oui", 1, "Société inconnue : AUTRE"},
-        {"--societe LIBRE --magasin ZZ --oui", 1, "Veuillez selectioner un magasin!!!!"},
-        {"--societe LIBRE --magasin M1 --portee bon --bon 1x --oui", 1, "N° de bon d'entrée incorrect : 1x"},
+        {"--societe AUTRE --magasin M1 --oui", 2, "société inconnue : AUTRE"},
+        {"--societe LIBRE --magasin ZZ --oui", 2, "magasin inconnu dans la société LIBRE : ZZ"},
+        {"--societe LIBRE --magasin M1 --portee familles --de B --a A --oui", 2, "intervalle inversé : « B » vient après « A »"},
+        {"--societe LIBRE --magasin M1 --portee produits --de P2 --a P1 --oui", 2, "intervalle inversé"},
+        {"--societe LIBRE --magasin M1 --portee familles --de A --oui", 2, "--de et --a sont obligatoires"},
+        {"--societe LIBRE --magasin M1 --portee produits --de '' --a P1 --oui", 2, "--de et --a sont obligatoires"},
+        {"--societe LIBRE --magasin M1 --de A --a B --oui", 2, "--de et --a ne servent qu'avec"},
+        {"--societe LIBRE --magasin M1 --bon 1 --oui", 2, "--bon ne sert qu'avec --portee bon"},
+        {"--societe LIBRE --magasin M1 --portee bon --bon 1x --oui", 2, "numéro de bon d'entrée incorrect : « 1x »"},
+        {"--societe LIBRE --magasin M1 --portee bon --bon '' --oui", 2, "numéro de bon d'entrée incorrect : «  »"},
+        {"--societe LIBRE --magasin M1 --portee bon --bon -3 --oui", 2, "numéro de bon d'entrée incorrect : « -3 »"},
+        {"--societe LIBRE --magasin M1 --portee bon --bon 0 --oui", 2, "un entier positif est attendu"},
+        {"--societe LIBRE --magasin M1 --portee bon --bon 99999999999 --oui", 2, "numéro de bon d'entrée incorrect"},
         {"--help", 0, "Usage : pmupstock-lot"},
     };
     for (const auto& c : cas) {
         const Resultat r = lancer(c.arguments);
         EXPECT_EQ(r.statut, c.statut) << c.arguments << "\n" << r.sortie;
         EXPECT_NE(r.sortie.find(c.message), std::string::npos) << c.arguments << "\n" << r.sortie;
+        EXPECT_EQ(r.sortie.find("effectuée"), std::string::npos) << c.arguments << "\n" << r.sortie;
     }
     EXPECT_TRUE(libre->estNul("select puht from stock"));
+    EXPECT_TRUE(libre->estNul("select p_distht from produit")) << "no price statement ran";
+}
+
+TEST_F(LotCommandeTest, UnChoixSansProduitLeDitEtNeModifieRien) {
+    libre->marges("P1", 10, 0, 0, 0, 0, 0);
+    for (const char* choix : {"--portee produits --de Q1 --a Q9", "--portee familles --de X --a Y",
+                              "--portee bon --bon 77"}) {
+        const Resultat r = lancer(std::string("--societe LIBRE --magasin M1 --oui ") + choix);
+        EXPECT_EQ(r.statut, 0) << choix << "\n" << r.sortie;
+        EXPECT_NE(r.sortie.find("Aucun produit à recalculer"), std::string::npos) << choix << "\n" << r.sortie;
+        EXPECT_EQ(r.sortie.find("effectuée"), std::string::npos) << choix << "\n" << r.sortie;
+    }
+    EXPECT_TRUE(libre->estNul("select puht from stock"));
+    EXPECT_TRUE(libre->estNul("select p_distht from produit"));
+}
+
+TEST_F(LotCommandeTest, AnnonceDeFinSeulementQuandToutEstFait) {
+    libre->marges("P1", 10, 0, 0, 0, 0, 0);
+    libre->sql("alter table produit add constraint refus check (p_distht is null or p_distht < 1)");
+    const Resultat r = lancer("--societe LIBRE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_EQ(r.sortie.find("effectuée"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("\nLa base de données a refusé une opération sur les prix des produits.\nDétail : "),
+              std::string::npos) << r.sortie;
+    EXPECT_EQ(libre->reel("select puht from stock"), 3) << "the recalculation itself went through";
+}
+
+TEST_F(LotCommandeTest, VerrouDUnAutreUtilisateurExpliqueSurSaLigne) {
+    std::optional<VerrouAutreUtilisateur> autre;
+    autre.emplace(SocieteEssai::fichier(dossier / "libre"), "update stock set q_stock=q_stock where c_produit='P1'");
+    const Resultat r = lancer("--societe LIBRE --magasin M1 --oui");
+    autre.reset();
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("\nUn autre utilisateur modifie le produit P1"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("réessayez plus tard"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("\nDétail : "), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("update conflicts with concurrent update"), std::string::npos) << r.sortie;
+}
+
+TEST_F(LotCommandeTest, BaseDeSocieteIntrouvableNommeeSansServeur) {
+    const Resultat r = lancer("--societe PERDUE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("le fichier « " + (dossier / "ailleurs") + "\\CONTACT.DTK » est introuvable ou "
+                            "illisible sur ce poste"),
+              std::string::npos) << r.sortie;
+}
+
+TEST_F(LotCommandeTest, FichierDeParametres) {
+    // The batch beside a settings file of its own, as installed in a folder of its own.
+    DossierEssai installation("installation");
+    const std::string programme = installation / "pmupstock-lot";
+    std::filesystem::copy_file(PMUPSTOCK_LOT, programme);
+    const auto lancerInstalle = [&](const std::string& arguments) {
+        return lancer(arguments, "", programme);
+    };
+
+    // Unreadable (here a folder of that name): an error, not a run on local files.
+    std::filesystem::create_directory(installation / "Veridoru.txt");
+    Resultat r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("Fichier de paramètres illisible"), std::string::npos) << r.sortie;
+    EXPECT_TRUE(libre->estNul("select puht from stock"));
+    std::filesystem::remove(installation / "Veridoru.txt");
+
+    // A server address: the company list and the company database are reached through the server.
+    const auto ecrire = [&](const std::string& contenu) {
+        std::ofstream(installation / "Veridoru.txt", std::ios::binary) << contenu;
+    };
+    ecrire("1\r\n127.0.0.1\r\nmabase");
+    r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 0) << r.sortie;
+    EXPECT_EQ(libre->reel("select puht from stock"), 3);
+
+    // An address nothing answers at names the server, not a local file.
+    ecrire("1\r\n127.0.0.1/1\r\nmabase");
+    r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("le serveur ne répond pas"), std::string::npos) << r.sortie;
+
+    // A line of blanks is no address.
+    ecrire("1\r\n   \r\nmabase");
+    libre->sql("update stock set puht=null");
+    r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 0) << r.sortie;
+    EXPECT_EQ(libre->reel("select puht from stock"), 3);
 }
 
 TEST(LotCommandeDemo, SocieteDeDemonstrationGardeeParSonCode) {
@@ -110,7 +213,7 @@ TEST(LotCommandeDemo, SocieteDeDemonstrationGardeeParSonCode) {
         const char* message;
     } cas[] = {
         {"--societe DURAND --magasin M01 --oui --code-stdin", "4321\n", 3, " Refusé ...!"},
-        {"--societe DURAND --magasin XYZ --oui --code-stdin", "1234\n", 1, "Veuillez selectioner un magasin!!!!"},
+        {"--societe DURAND --magasin XYZ --oui --code-stdin", "1234\n", 2, "magasin inconnu dans la société DURAND : XYZ"},
         {"--societe DURAND --magasin M01 --oui --code-stdin", "1234\n", 0, "Mise à Jour des pmup effectuée !"},
     };
     for (const auto& c : cas) {

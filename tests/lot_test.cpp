@@ -1,6 +1,8 @@
 // The batch run over each scope, both passes, the finishing price statements and the failure rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Essai.h"
 #include "Lot.h"
 #include "USTOCK.h"
@@ -24,14 +26,14 @@ public:
     std::string produitDebut() const override { return prDeb; }
     std::string produitFin() const override { return prFin; }
     std::string numeroBon() const override { return bon; }
-    void panneau(int indice, const std::string& texte) override {
-        evenements.push_back("[" + std::to_string(indice) + "] " + texte);
-    }
+    void produitCommence(const std::string& code) override { evenements.push_back("[0] " + code); }
+    void produitsRestants(int nombre) override { evenements.push_back("[1] " + std::to_string(nombre)); }
     bool confirmer(const std::string& question) override {
         evenements.push_back("? " + question);
         return reponse;
     }
     void informer(const std::string& message) override { evenements.push_back("! " + message); }
+    void passeTerminee(const std::string& message) override { evenements.push_back("!! " + message); }
 };
 
 class LotTest : public ::testing::Test {
@@ -65,38 +67,53 @@ protected:
     }
 };
 
-TEST_F(LotTest, ChaquePorteeSaListeEtSaSousRequete) {
+TEST_F(LotTest, ChaquePorteeSesProduitsEtSesProduitsFinis) {
+    // Finished products: F1 from P1 (stock in M1), F2 from P3 (stock only in M2), F3 from the unmanaged N1.
+    for (const char* fini : {"F1", "F2", "F3"}) {
+        soc.produit(fini, fini, "OUI", "Z", 0);
+        soc.stock(fini, "M1", 0, 0);
+    }
+    soc.bonProduction(20, "2026-02-01", "M1", "M2", "NON");
+    soc.ligneProduction(20, 1, "F1", 1, 1, 0);
+    soc.composantProduction(20, 1, 1, "P1", 1, 0);
+    soc.ligneProduction(20, 2, "F2", 1, 1, 0);
+    soc.composantProduction(20, 2, 1, "P3", 1, 0);
+    soc.ligneProduction(20, 3, "F3", 1, 1, 0);
+    soc.composantProduction(20, 3, 1, "N1", 1, 0);
+    soc.ligneEntree(1, 3, "P3", 1, 1, 5);
     const struct {
         const char* nom;
         PorteeRecalcul portee;
         std::string deb, fin;
-        std::vector<std::string> attendus;
-        std::string sousRequete;
+        std::vector<std::string> premierePasse, finis;
     } cas[] = {
-        {"tous", PorteeTous, "", "", {"N1", "P1", "P2"},
-         "   from produit d inner join stock s on(s.c_produit=d.c_produit) where d.gere='OUI'"},
-        {"familles", PorteeFamilles, "A", "B", {"P1", "P2"},
-         " from produit d inner join stock s on(s.c_produit=d.c_produit) where  s.codemagasin='M1' and "
-         "d.gere='OUI' and d.famille between 'A' and  'B'"},
-        {"produits", PorteeProduits, "P2", "P3", {"P2"},
-         " from produit d inner join stock s on(s.c_produit=d.c_produit) where s.codemagasin='M1' and "
-         "d.gere='OUI' and d.c_produit >= 'P2' and d.c_produit <= 'P3'"},
-        {"bon", PorteeBonEntree, "", "", {"P1", "P2"},
-         " from d_entr d inner join produit po on(po.c_produit=d.c_produit) inner join stock s "
-         "on(s.c_produit=d.c_produit) where s.codemagasin='M1' and po.gere='OUI' and d.numbon = 1"},
+        // The whole list as start-up left it, and every managed product with a stock row in any store.
+        {"tous", PorteeTous, "", "", {"F1", "F2", "F3", "N1", "P1", "P2", "P3"}, {"F1", "F2"}},
+        // The ranges select managed products anywhere, their finished products only through stock in the store.
+        {"familles", PorteeFamilles, "A", "C", {"P1", "P2", "P3"}, {"F1"}},
+        {"produits", PorteeProduits, "P2", "P3", {"P2", "P3"}, {}},
+        {"produits", PorteeProduits, "N1", "P3", {"P1", "P2", "P3"}, {"F1"}},
+        {"bon", PorteeBonEntree, "", "", {"P1", "P2", "P3"}, {"F1"}},
     };
     for (const auto& c : cas) {
-        SCOPED_TRACE(c.nom);
-        soc.sql("update stock set puht=NULL");
+        SCOPED_TRACE(std::string(c.nom) + " " + c.deb + ".." + c.fin);
         form1->produit.close();
         form1->produit.setSql(kSqlProduitsDemarrage);
         form1->produit.open();
+        fenetre.evenements.clear();
         fenetre.portee = c.portee;
         fenetre.famDeb = fenetre.prDeb = c.deb;
         fenetre.famFin = fenetre.prFin = c.fin;
         lot->appliquer(fenetre);
-        EXPECT_EQ(recalcules(), c.attendus);
-        EXPECT_EQ(lot->SousRequeteProduits, c.sousRequete);
+        std::vector<std::string> passes[2];
+        int passe = 0;
+        for (const std::string& e : fenetre.evenements) {
+            if (e.starts_with("!! ")) ++passe;
+            if (e.starts_with("[0] ")) passes[passe].push_back(e.substr(4));
+        }
+        EXPECT_EQ(passes[0], c.premierePasse);
+        std::sort(passes[1].begin(), passes[1].end());
+        EXPECT_EQ(passes[1], c.finis);
     }
     EXPECT_EQ(soc.reel("select puht from stock where c_produit='P1'"), 3);
 }
@@ -114,14 +131,14 @@ TEST_F(LotTest, SequenceDeLaBarreDEtatEtDesMessages) {
     const std::vector<std::string> attendu = {
         "? Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  Dans le magasin M1?",
         "[1] 1",
-        "[0] Recalcul du pmup pour le produit P1",
+        "[0] P1",
         "[1] 0",
-        "! Mise à Jour des pmup effectuée !",
+        "!! Mise à Jour des pmup effectuée !",
         "! Quelque produits ont contribué à la production .Reclaculer le Pmup pour les produits finis",
         "[1] 1",
-        "[0] Recalcul du pmup pour le produit F",
+        "[0] F",
         "[1] 0",
-        "! Mise à Jour des pmup Pour les produits finis  effectuée !",
+        "!! Mise à Jour des pmup Pour les produits finis  effectuée !",
     };
     EXPECT_EQ(fenetre.evenements, attendu);
     // P1: 10 at 2 then 10 at 4 → 3, consumed 2 → finished line 6 → F's stock cost 6.
@@ -140,7 +157,7 @@ TEST_F(LotTest, ListeVideEtPorteeInverseeDonnentLeMessageSansProduit) {
     fenetre.famFin = "A";
     lot->appliquer(fenetre);
     EXPECT_EQ(fenetre.evenements[1], "[1] 0");
-    EXPECT_EQ(fenetre.evenements[2], "! Mise à Jour des pmup effectuée !");
+    EXPECT_EQ(fenetre.evenements[2], "!! Mise à Jour des pmup effectuée !");
     EXPECT_EQ(fenetre.evenements.size(), 3u) << "nothing found for the second pass";
     EXPECT_TRUE(recalcules().empty());
 }
@@ -194,6 +211,24 @@ TEST_F(LotTest, DrapeauDuPrixAchat) {
     }
 }
 
+TEST_F(LotTest, UnIntervalleNEffacePasLesPrixDesProduitsSansCoutDansLeMagasin) {
+    // Flag NON: products outside the range whose stock row in the store holds no cost yet keep their
+    // purchase price, and so their derived prices; a stock row with a cost still gives it.
+    soc.entete("NON", {});
+    soc.sql("update produit set puht=4.5, marg_dist=10");
+    soc.sql("update stock set puht=7.25 where c_produit='N1'");
+    fenetre.portee = PorteeProduits;
+    fenetre.prDeb = fenetre.prFin = "P1";
+    lot->appliquer(fenetre);
+    EXPECT_EQ(soc.reel("select puht from produit where c_produit='P1'"), 3) << "recalculated in the range";
+    EXPECT_EQ(soc.reel("select puht from produit where c_produit='N1'"), 7.25) << "its stock row's cost";
+    for (const char* garde : {"P2", "P3"}) {
+        EXPECT_EQ(soc.reel(std::string("select puht from produit where c_produit='") + garde + "'"), 4.5) << garde;
+        EXPECT_EQ(soc.reel(std::string("select p_distht from produit where c_produit='") + garde + "'"), 4.95)
+            << garde;
+    }
+}
+
 TEST_F(LotTest, CodeAvecApostrophe) {
     soc.famille("L'A", "L'Atelier");
     soc.produit("P'4", "Pâte d'amande", "OUI", "L'A", 1);
@@ -227,7 +262,7 @@ TEST_F(LotTest, ErreurAuMilieuDeLaPremierePasse) {
     soc.sql("alter table d_livr add constraint refus check (pmup < 0.5)");
     EXPECT_THROW(lot->appliquer(fenetre), ErreurBase);
     EXPECT_EQ(recalcules(), (std::vector<std::string>{"N1", "P1"})) << "products before P2 stay written";
-    EXPECT_EQ(fenetre.evenements.back(), "[0] Recalcul du pmup pour le produit P2");
+    EXPECT_EQ(fenetre.evenements.back(), "[0] P2");
     EXPECT_TRUE(soc.estNul("select p_distht from produit where c_produit='P1'")) << "no finishing step";
     EXPECT_TRUE(datam.entete.active());
     EXPECT_EQ(form1->produit.sql(), kSqlProduitsDemarrage);

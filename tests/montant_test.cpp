@@ -51,6 +51,11 @@ TEST(EtatCout, EntreeEnStock) {
         {2, 5, 0, 9, 2, 5},                   // quantity 0 leaves the cost
         {2, 0, 0, 9, 2, 0},
         {2, -3, 0, 9, 2, -3},
+        // Exact ties at the fifth decimal, decided by the extended-precision steps (all in double would
+        // round these the other way).
+        {113.1187, 87, 377, 5.4811, 25.6631, 464},
+        {142.3149, 378, 342, 172.0449, 156.4367, 720},
+        {14.7290, 20, 20, 177.8805, 96.3048, 40},
     };
     for (const CasEntree& c : cas) {
         EtatCout etat{Montant::aQuatreDecimales(c.pmup), Montant::aQuatreDecimales(c.pmup),

@@ -104,7 +104,8 @@ private:
                            {"C_PRODUIT", "D1_PROD", "D2_PROD", "GERE", "FAMILLE", "PUHT", "TVA", "MARG_DIST",
                             "MARG_VENT1", "MARG_VENT2", "MARG_VENT3", "MARG_VENT4", "MARG_VENT5", "P_DISTHT",
                             "P_VENT1HT", "P_VENT2HT", "PRIX_VENT3", "PRIX_VENT4", "PRIX_VENT5"});
-        Insertion stocks(base_, "STOCK", {"C_PRODUIT", "CODEMAGASIN", "PMUP", "Q_STOCKDEBEX", "Q_STOCK"});
+        Insertion stocks(base_, "STOCK", {"C_PRODUIT", "CODEMAGASIN", "PMUP", "Q_STOCKDEBEX", "Q_STOCK", "PUHT"});
+        int rangStock = 0;
         for (const ProduitDemo& p : catalogue.produits) {
             const int vente1 = hasard_.entier(40, 90);
             const std::vector<Nombre> marges = {hasard_.entier(10, 30), vente1, vente1 - 10,
@@ -125,8 +126,10 @@ private:
                     continue;
                 const bool depot = m.code == kDepot;
                 const double qte = hasard_.chance(0.2) ? 0 : hasard_.entier(depot ? 10 : 2, depot ? 120 : 30);
-                stocks.ajouter({p.code, m.code, centimes(p.prixAchat * hasard_.reel(0.95, 1.05)), qte,
-                                qte});
+                const double pmup = centimes(p.prixAchat * hasard_.reel(0.95, 1.05));
+                // A database in use holds the cost of its last recalculation; a few rows, added since, none yet.
+                const bool sansCout = ++rangStock % 9 == 0 && p.code != kProduitVedette;
+                stocks.ajouter({p.code, m.code, pmup, qte, qte, sansCout ? ValeurColonne() : ValeurColonne(pmup)});
                 stock_[{m.code, p.code}] = qte;
                 assortiment_[m.code].push_back(&p);
             }

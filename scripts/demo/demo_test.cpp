@@ -19,7 +19,7 @@ const std::vector<std::string> kSocietes = {"DURAND", "LEMOINE"};
 // Every table the seed fills, with the columns that identify and value its rows.
 const std::vector<std::pair<std::string, std::string>> kTables = {
     {"PRODUIT", "c_produit,gere,famille,puht,marg_dist,marg_vent1,marg_vent5,p_distht"},
-    {"STOCK", "c_produit,codemagasin,pmup,q_stockdebex"},
+    {"STOCK", "c_produit,codemagasin,pmup,q_stockdebex,puht"},
     {"BON_ENTR", "numbon,date_bon,valide,codemagasin"},
     {"D_ENTR", "numbon,ordre,c_produit,qte,coeff,puht"},
     {"BON_LIVR", "numbon,date_bon,valide,codemagasin,valeurstock,tvastock"},
@@ -132,6 +132,8 @@ TEST_F(DemoTest, LaDemoContientCeQuUnRecalculDoitRencontrer) {
                                                    "p.c_produit = a.c_produit where p.famille = 'ATE'"},
         {"production dans un magasin avec les composants d'un autre",
          "select count(*) from bon_assemb where magensemble <> magcomposant"},
+        {"stocks au coût déjà recalculé", "select count(*) from stock where puht is not null"},
+        {"stocks encore sans coût", "select count(*) from stock where puht is null"},
     };
     for (const BilanSociete& bilan : bilans_) {
         EXPECT_GT(bilan.stocksNegatifs, 0) << bilan.societe;

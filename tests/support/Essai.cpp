@@ -1,7 +1,10 @@
 #include "Essai.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 #include "Executeur.h"
@@ -228,4 +231,25 @@ void SocieteEssai::ligneTransfert(int numbon, int ordre, std::string_view produi
                                   Nombre tva) {
     sql("insert into d_transf values (" +
         joindre({n(numbon), n(ordre), t(produit), litteral(qte), litteral(puht), litteral(tva)}) + ")");
+}
+
+VerrouAutreUtilisateur::VerrouAutreUtilisateur(const std::string& chaine, std::string_view miseAJour) {
+    static std::atomic<int> compteur{0};
+    const std::filesystem::path signal = std::filesystem::temp_directory_path() /
+                                         ("verrou-" + std::to_string(getpid()) + "-" + std::to_string(compteur++));
+    std::filesystem::remove(signal);
+    isql_ = popen(("isql-fb -q '" + chaine + "' >/dev/null 2>&1").c_str(), "w");
+    if (!isql_) throw std::runtime_error("isql-fb introuvable");
+    std::fprintf(isql_, "%s;\nshell touch '%s';\n", std::string(miseAJour).c_str(), signal.c_str());
+    std::fflush(isql_);
+    for (int i = 0; i < 400 && !std::filesystem::exists(signal); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const bool pris = std::filesystem::exists(signal);
+    std::filesystem::remove(signal);
+    if (!pris) throw std::runtime_error("l'autre utilisateur n'a pas pris son verrou");
+}
+
+VerrouAutreUtilisateur::~VerrouAutreUtilisateur() {
+    std::fprintf(isql_, "rollback;\nquit;\n");
+    pclose(isql_);
 }

@@ -1,6 +1,7 @@
 // Test and demo databases: a scratch folder, a company list and company databases built one row per call.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -91,6 +92,19 @@ public:
     void composantProduction(int numpiece, int ordreens, int ordre, std::string_view produit, Nombre qte,
                              Nombre pmup);
     void ligneTransfert(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre puht, Nombre tva = 0);
+};
+
+// Another user's transaction, in a process of its own (isql), holding the rows an update touched until the
+// object goes, when it is rolled back.
+class VerrouAutreUtilisateur {
+public:
+    VerrouAutreUtilisateur(const std::string& chaine, std::string_view miseAJour);
+    ~VerrouAutreUtilisateur();
+    VerrouAutreUtilisateur(const VerrouAutreUtilisateur&) = delete;
+    VerrouAutreUtilisateur& operator=(const VerrouAutreUtilisateur&) = delete;
+
+private:
+    std::FILE* isql_;
 };
 
 // SQL literal of a value: 'text' with quotes doubled, a number, or NULL.
