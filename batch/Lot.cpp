@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Explication.h"
+#include "Transaction.h"
 #include "USTOCK.h"
 #include "base.h"
 
@@ -46,6 +47,49 @@ void ouvrirListe(Requete& liste, std::string sql) {
 }  // namespace
 
 std::string codeSql(const std::string& code) { return remplacerTout(code, "'", "''"); }
+
+Validation lireValidation(const std::string& texte) {
+    if (texte == "produit") return {1};
+    if (texte == "lot") return {0};
+    const bool entier = !texte.empty() && texte.size() <= 9 && texte.find_first_not_of("0123456789") == std::string::npos;
+    if (!entier || std::stoi(texte) < 1)
+        throw ErreurSaisie("validation inconnue : « " + texte + " » ; produit, lot ou un nombre de produits attendu");
+    return {std::stoi(texte)};
+}
+
+// Commits the run's work at the points its Validation sets, and says what a failure leaves written.
+class RecalculLot::Validations {
+public:
+    Validations(TransactionExplicite& transaction, Validation validation)
+        : transaction_(transaction), validation_(validation) {}
+
+    void produitRecalcule() {
+        if (validation_.produits > 0 && ++enAttente_ >= validation_.produits) {
+            transaction_.valider();
+            enAttente_ = 0;
+        }
+    }
+    // The passes are over: what they left pending lands before the prices, unless the run lands whole.
+    void passesTerminees() {
+        if (validation_.produits > 0 && enAttente_ > 0) transaction_.valider();
+        enAttente_ = 0;
+    }
+    void toutRecalcule() { transaction_.valider(); }
+
+    // What stays of the run when it stops at code.
+    std::string consequence(const std::string& code) const {
+        if (validation_.produits == 0) return "Rien de ce recalcul n'a été enregistré.";
+        if (enAttente_ == 0)
+            return "Rien du produit " + code + " n'a été enregistré ; les produits recalculés avant lui le sont.";
+        return "Rien du produit " + code + " ni des " + std::to_string(enAttente_) +
+               " produits recalculés depuis la dernière validation n'a été enregistré ; ceux d'avant le sont.";
+    }
+
+private:
+    TransactionExplicite& transaction_;
+    Validation validation_;
+    int enAttente_ = 0;
+};
 
 long long numeroBonEntree(const std::string& texte) {
     if (texte.empty()) return 0;
@@ -99,17 +143,20 @@ void RecalculLot::preparerPortee(FenetreLot& fenetre) {
     }
 }
 
-void RecalculLot::passe(Requete& liste, int reste, FenetreLot& fenetre, const std::string& drapeau) {
+void RecalculLot::passe(Requete& liste, int reste, FenetreLot& fenetre, const std::string& drapeau,
+                        Validations& validations) {
     const int champ = liste.indiceChamp("C_PRODUIT");
     for (liste.first(); !liste.eof(); liste.next()) {
         const std::string code = liste.texte(champ);
         fenetre.produitCommence(code);
         try {
             form1_.RecalculerProduit(code, magasin_, drapeau);
+            validations.produitRecalcule();
         } catch (const ErreurBase& erreur) {
-            throw expliquerErreur(erreur, "le produit " + code);
+            throw expliquerErreur(erreur, "le produit " + code, validations.consequence(code));
         } catch (const ErreurArithmetique& erreur) {
-            throw ErreurArithmetique("Le recalcul du produit " + code + " est impossible : " + erreur.what());
+            throw ErreurArithmetique("Le recalcul du produit " + code + " est impossible : " + erreur.what() + "\n" +
+                                     validations.consequence(code));
         }
         fenetre.produitsRestants(--reste);
     }
@@ -119,37 +166,71 @@ void RecalculLot::preparer(FenetreLot& fenetre) {
     magasin_ = fenetre.codeMagasin();
     preparerPortee(fenetre);
     if (fenetre.nomMagasin().empty()) throw ErreurSaisie(kMessageMagasin);
+    surLeSujet("la préparation du recalcul", [this] { preparerInstructions(); });
+}
+
+void RecalculLot::preparerInstructions() {
+    form1_.preparerRecalcul();
+    datam_.entete.preparer();
+    for (Executeur* prix : {&datam_.upprod, &datam_.upprod1, &datam_.upprod2, &datam_.upprod3, &datam_.upprod4,
+                            &datam_.upprod5, &datam_.upprod6})
+        prix->preparer();
+    niveau1.setSql(remplacerTout(kModeleNiveau1, "[p]", SousRequeteProduits));
+    niveau1.preparer();
 }
 
 void RecalculLot::executer(FenetreLot& fenetre) {
     const std::string question = "Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
                                  "Dans le magasin " + magasin_ + "?";
-    if (fenetre.confirmer(question)) {
-        int produits = 0;
-        std::string drapeau;
-        surLeSujet(kListeProduits, [&] {
-            produits = form1_.produit.recordCount();
-            fenetre.produitsRestants(produits);
-            datam_.entete.open();
-            drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
-        });
-        passe(form1_.produit, produits, fenetre, drapeau);
-        fenetre.passeTerminee("Mise à Jour des pmup effectuée !");
+    const bool oui = fenetre.confirmer(question);
+    {
+        TransactionExplicite transaction(datam_.dbsource);
+        Validations validations(transaction, validation_);
+        if (oui) {
+            int produits = 0;
+            std::string drapeau;
+            surLeSujet(kListeProduits, [&] {
+                produits = form1_.produit.recordCount();
+                fenetre.produitsRestants(produits);
+                datam_.entete.open();
+                drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
+            });
+            passe(form1_.produit, produits, fenetre, drapeau, validations);
+            fenetre.passeTerminee("Mise à Jour des pmup effectuée !");
 
-        int finis = 0;
-        surLeSujet("la liste des produits finis", [&] {
-            niveau1.setSql(remplacerTout(kModeleNiveau1, "[p]", SousRequeteProduits));
-            niveau1.open();
-            finis = niveau1.recordCount();
-        });
-        if (finis > 0) {
-            fenetre.informer("Quelque produits ont contribué à la production .Reclaculer le Pmup pour les produits finis");
-            fenetre.produitsRestants(finis);
-            passe(niveau1, finis, fenetre, drapeau);
-            fenetre.passeTerminee("Mise à Jour des pmup Pour les produits finis  effectuée !");
+            int finis = 0;
+            surLeSujet("la liste des produits finis", [&] {
+                niveau1.open();
+                finis = niveau1.recordCount();
+            });
+            if (finis > 0) {
+                fenetre.informer("Quelque produits ont contribué à la production .Reclaculer le Pmup pour les produits finis");
+                fenetre.produitsRestants(finis);
+                passe(niveau1, finis, fenetre, drapeau, validations);
+                fenetre.passeTerminee("Mise à Jour des pmup Pour les produits finis  effectuée !");
+            }
+        }
+        validations.passesTerminees();
+        try {
+            recalculerPrix();
+            validations.toutRecalcule();
+        } catch (const ErreurBase& erreur) {
+            throw expliquerErreur(erreur, "les prix des produits",
+                                  validation_.produits == 0 ? "Rien de ce recalcul n'a été enregistré."
+                                                            : "Les coûts recalculés sont enregistrés, pas les prix.");
         }
     }
-    surLeSujet("les prix des produits", [this] { finir(); });
+    surLeSujet(kListeProduits, [this] { finir(); });
+}
+
+void RecalculLot::recalculerPrix() {
+    if (datam_.entete.texte("MAJPRIXACHATPRODUIT") == "NON") {
+        datam_.upprod.setTexte("mag", magasin_);
+        datam_.upprod.execute();
+    }
+    for (Executeur* prix : {&datam_.upprod1, &datam_.upprod2, &datam_.upprod3, &datam_.upprod4, &datam_.upprod5,
+                            &datam_.upprod6})
+        prix->execute();
 }
 
 void RecalculLot::finir() {
@@ -158,12 +239,5 @@ void RecalculLot::finir() {
     form1_.produit.setSql(kProduitsDuMagasin);
     form1_.produit.setTexte("mag", magasin_);
     form1_.produit.open();
-    if (datam_.entete.texte("MAJPRIXACHATPRODUIT") == "NON") {
-        datam_.upprod.setTexte("mag", magasin_);
-        datam_.upprod.execute();
-    }
-    for (Executeur* prix : {&datam_.upprod1, &datam_.upprod2, &datam_.upprod3, &datam_.upprod4, &datam_.upprod5,
-                            &datam_.upprod6})
-        prix->execute();
     datam_.entete.close();
 }

@@ -44,6 +44,16 @@ inline constexpr const char* kMessageMagasin = "Veuillez selectioner un magasin!
 // The status bar's text for a product whose recalculation starts.
 inline constexpr const char* kPrefixeRecalcul = "Recalcul du pmup pour le produit ";
 
+// How much of a run one commit holds. One product (the default): each product's lines, totals, stock row
+// and price land together or not at all, and another user waits on the rows of one product at most. Zero:
+// the whole run lands at its end or not at all, its rows locked to other users until then. N: every N
+// products. The price statements that end a run always land together.
+struct Validation {
+    int produits = 1;
+};
+// "produit", "lot" or a whole number of products from 1 up; anything else is refused.
+Validation lireValidation(const std::string& texte);
+
 class RecalculLot {
 public:
     RecalculLot(Tdatam& datam, TForm1& form1);
@@ -61,20 +71,29 @@ public:
     void preparer(FenetreLot& fenetre);
     void executer(FenetreLot& fenetre);
 
+    void setValidation(Validation validation) { validation_ = validation; }
+
     // The scope's products for the finished-products pass: a sub-select's tail from its FROM on.
     std::string SousRequeteProduits;
     // Finished products whose components the sub-select names.
     Requete niveau1;
 
 private:
+    class Validations;
+
     void preparerPortee(FenetreLot& fenetre);
+    // Prepares every statement the run executes, before anything is written.
+    void preparerInstructions();
     // Recalculates every product of the list, counting down from reste.
-    void passe(Requete& liste, int reste, FenetreLot& fenetre, const std::string& drapeau);
+    void passe(Requete& liste, int reste, FenetreLot& fenetre, const std::string& drapeau, Validations& validations);
+    void recalculerPrix();
+    // What a run leaves once its work is committed: the product list on the store's products.
     void finir();
 
     Tdatam& datam_;
     TForm1& form1_;
     std::string magasin_;  // the store code the prepared run works on
+    Validation validation_;
 };
 
 // A code written into a statement's text between single quotes: its quotes doubled.

@@ -33,6 +33,8 @@ ApiFirebird chargerApi() {
     charger(bibliotheque, a.start, "isc_start_transaction");
     charger(bibliotheque, a.commit, "isc_commit_transaction");
     charger(bibliotheque, a.rollback, "isc_rollback_transaction");
+    charger(bibliotheque, a.commitRetaining, "isc_commit_retaining");
+    charger(bibliotheque, a.rollbackRetaining, "isc_rollback_retaining");
     charger(bibliotheque, a.allouer, "isc_dsql_allocate_statement");
     charger(bibliotheque, a.preparer, "isc_dsql_prepare");
     charger(bibliotheque, a.decrireParametres, "isc_dsql_describe_bind");
@@ -62,5 +64,10 @@ void verifier(const ISC_STATUS* statut) {
     const ISC_STATUS* curseur = statut;
     while (api().interpreter(ligne, sizeof ligne, &curseur) > 0)
         message += (message.empty() ? "" : "\n") + std::string(ligne);
-    throw ErreurBase(message, statut[1], static_cast<int>(api().sqlcode(statut)));
+    // The clusters of the vector: a kind, then one value, or two for a counted string; the error codes are
+    // those of kind isc_arg_gds.
+    std::vector<long> codes;
+    for (const ISC_STATUS* s = statut; *s != isc_arg_end; s += *s == isc_arg_cstring ? 3 : 2)
+        if (*s == isc_arg_gds) codes.push_back(static_cast<long>(s[1]));
+    throw ErreurBase(message, std::move(codes), static_cast<int>(api().sqlcode(statut)));
 }

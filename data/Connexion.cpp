@@ -82,7 +82,11 @@ void Connexion::connect() {
         verifier(statut);
     }
     base_poignee_ = base;
-    transaction_ = transaction;
+    transactionAuto_ = transaction;
+}
+
+void Connexion::avantFinDe(std::uint32_t transaction) {
+    for (Requete* requete : requetes_) requete->avantFinDe(transaction);
 }
 
 void Connexion::disconnect() {
@@ -95,10 +99,12 @@ void Connexion::disconnect() {
     }
     for (Instruction* instruction : instructions_) instruction->relacher();
     ISC_STATUS_ARRAY statut, statutDetache;
-    api().commit(statut, &transaction_);
+    if (transactionExplicite_) api().rollback(statut, &transactionExplicite_);
+    api().commit(statut, &transactionAuto_);
     api().detach(statutDetache, &base_poignee_);
     base_poignee_ = 0;
-    transaction_ = 0;
+    transactionAuto_ = 0;
+    transactionExplicite_ = 0;
     verifier(statut);
     verifier(statutDetache);
 }

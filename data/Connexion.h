@@ -1,4 +1,5 @@
-// One attachment to a Firebird database and the single auto-commit transaction it keeps.
+// One attachment to a Firebird database and the auto-commit transaction it keeps; while an explicit
+// transaction is open on it (TransactionExplicite), every statement runs in that one instead.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 class Instruction;
 class Requete;
+class TransactionExplicite;
 
 // Called with each statement's text and its bound values just before it runs (off by default).
 using Enregistreur = std::function<void(const Instruction&)>;
@@ -32,21 +34,33 @@ public:
 
     // Attaches and starts the transaction; nothing when already connected.
     void connect();
-    // Closes every query open on it (ignoring their errors), commits and detaches; nothing when not connected.
+    // Closes every query open on it (ignoring their errors), rolls back an explicit transaction still open,
+    // commits and detaches; nothing when not connected.
     void disconnect();
     bool connected() const { return base_poignee_ != 0; }
 
     void setEnregistreur(Enregistreur enregistreur) { enregistreur_ = std::move(enregistreur); }
 
+    bool transactionExplicite() const { return transactionExplicite_ != 0; }
+
 private:
     friend class Instruction;
     friend class Requete;
+    friend class TransactionExplicite;
+
+    // The transaction statements run in now.
+    std::uint32_t* transactionCourante() {
+        return transactionExplicite_ ? &transactionExplicite_ : &transactionAuto_;
+    }
+    // Before a transaction ends, which closes its cursors: each query reading in it keeps what it holds.
+    void avantFinDe(std::uint32_t transaction);
 
     std::string hote_;
     int port_ = 0;
     std::string base_;
     std::uint32_t base_poignee_ = 0;
-    std::uint32_t transaction_ = 0;
+    std::uint32_t transactionAuto_ = 0;
+    std::uint32_t transactionExplicite_ = 0;
     std::vector<Instruction*> instructions_;
     std::vector<Requete*> requetes_;
     Enregistreur enregistreur_;

@@ -4,20 +4,24 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class ErreurBase : public std::runtime_error {
 public:
-    explicit ErreurBase(const std::string& message, long gdscode = 0, int sqlcode = 0, std::string detail = {})
-        : std::runtime_error(message), gdscode_(gdscode), sqlcode_(sqlcode), detail_(std::move(detail)) {}
+    // codes: every error code of the status vector, the first one (gdscode) leading.
+    explicit ErreurBase(const std::string& message, std::vector<long> codes = {}, int sqlcode = 0,
+                        std::string detail = {})
+        : std::runtime_error(message), codes_(std::move(codes)), sqlcode_(sqlcode), detail_(std::move(detail)) {}
 
-    long gdscode() const noexcept { return gdscode_; }
+    long gdscode() const noexcept { return codes_.empty() ? 0 : codes_.front(); }
+    const std::vector<long>& codes() const noexcept { return codes_; }
     int sqlcode() const noexcept { return sqlcode_; }
     // The server's own text when the message explains it; empty when the message is that text.
     const std::string& detail() const noexcept { return detail_; }
     std::string texteServeur() const { return detail_.empty() ? std::string(what()) : detail_; }
 
 private:
-    long gdscode_;
+    std::vector<long> codes_;
     int sqlcode_;
     std::string detail_;
 };

@@ -13,3 +13,7 @@ Executeur::~Executeur() = default;
 void Executeur::execute() {
     for (auto& instruction : instructions_) instruction->executer(parametres_);
 }
+
+void Executeur::preparer() {
+    for (auto& instruction : instructions_) instruction->preparer();
+}

@@ -24,6 +24,8 @@ public:
     void setReel(std::string_view nom, double valeur) { parametres_.setReel(nom, valeur); }
     void setNul(std::string_view nom) { parametres_.setNul(nom); }
 
+    // Prepares every statement without running any (see Instruction::preparer).
+    void preparer();
     // Runs every statement in order; the first failure stops the script with its error, the
     // statements before it staying committed.
     void execute();

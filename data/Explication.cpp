@@ -47,8 +47,10 @@ std::string fichierDeLAlias(const std::string& alias) {
 
 }  // namespace
 
-NatureErreur natureErreur(long gdscode) {
-    switch (gdscode) {
+namespace {
+
+NatureErreur natureDuCode(long code) {
+    switch (code) {
         case isc_deadlock:
         case isc_lock_conflict:
         case isc_update_conflict:
@@ -77,6 +79,14 @@ NatureErreur natureErreur(long gdscode) {
     }
 }
 
+}  // namespace
+
+NatureErreur natureErreur(const ErreurBase& erreur) {
+    for (long code : erreur.codes())
+        if (const NatureErreur nature = natureDuCode(code); nature != NatureErreur::Autre) return nature;
+    return NatureErreur::Autre;
+}
+
 std::string ligneDetail(const std::string& texteServeur) {
     std::string ligne = "Détail : ";
     for (char c : texteServeur) {
@@ -91,7 +101,7 @@ std::string ligneDetail(const std::string& texteServeur) {
 ErreurBase erreurOuverture(const ErreurBase& serveur, const std::string& chaine, bool locale) {
     const std::string base = "Impossible d'ouvrir la base de données « " + chaine + " » : ";
     std::string phrase;
-    switch (natureErreur(serveur.gdscode())) {
+    switch (natureErreur(serveur)) {
         case NatureErreur::ServeurInjoignable:
             phrase = base + "le serveur ne répond pas. Vérifiez l'adresse du serveur dans les paramètres de "
                             "connexion et que le serveur Firebird est démarré.";
@@ -122,14 +132,14 @@ ErreurBase erreurOuverture(const ErreurBase& serveur, const std::string& chaine,
             phrase = base + "le serveur a refusé l'ouverture.";
             break;
     }
-    return ErreurBase(avecDetail(phrase, serveur.texteServeur()), serveur.gdscode(), serveur.sqlcode(),
+    return ErreurBase(avecDetail(phrase, serveur.texteServeur()), serveur.codes(), serveur.sqlcode(),
                       serveur.texteServeur());
 }
 
-ErreurBase expliquerErreur(const ErreurBase& erreur, const std::string& sujet) {
+ErreurBase expliquerErreur(const ErreurBase& erreur, const std::string& sujet, const std::string& consequence) {
     if (!erreur.detail().empty()) return erreur;
     std::string phrase;
-    switch (natureErreur(erreur.gdscode())) {
+    switch (natureErreur(erreur)) {
         case NatureErreur::Verrou:
             phrase = "Un autre utilisateur modifie " + sujet +
                      " ou un document qui le concerne : réessayez plus tard, quand il aura enregistré son travail.";
@@ -147,6 +157,7 @@ ErreurBase expliquerErreur(const ErreurBase& erreur, const std::string& sujet) {
             phrase = "La base de données a refusé une opération sur " + sujet + ".";
             break;
     }
-    return ErreurBase(avecDetail(phrase, erreur.texteServeur()), erreur.gdscode(), erreur.sqlcode(),
+    if (!consequence.empty()) phrase += " " + consequence;
+    return ErreurBase(avecDetail(phrase, erreur.texteServeur()), erreur.codes(), erreur.sqlcode(),
                       erreur.texteServeur());
 }

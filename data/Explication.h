@@ -16,13 +16,15 @@ enum class NatureErreur {
     Autre,
 };
 
-NatureErreur natureErreur(long gdscode);
+// From the first code of the error's status vector that tells.
+NatureErreur natureErreur(const ErreurBase& erreur);
 
 // The error of an attachment to `chaine` that failed; `locale`: opened by this machine's embedded engine.
 ErreurBase erreurOuverture(const ErreurBase& serveur, const std::string& chaine, bool locale);
 
-// The error met while working on `sujet` ("le produit P1"), explained; an explained error is kept as it is.
-ErreurBase expliquerErreur(const ErreurBase& erreur, const std::string& sujet);
+// The error met while working on `sujet` ("le produit P1"), explained, with what the failure left written;
+// an explained error is kept as it is.
+ErreurBase expliquerErreur(const ErreurBase& erreur, const std::string& sujet, const std::string& consequence = {});
 
 // "Détail : " and the server's text on one line.
 std::string ligneDetail(const std::string& texteServeur);

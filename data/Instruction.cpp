@@ -111,6 +111,7 @@ void Instruction::relacher() noexcept {
 }
 
 void Instruction::preparer() {
+    if (poignee_) return;
     if (!connexion_.connected()) throw ErreurBase("La connexion à la base de données n'est pas ouverte");
     ISC_STATUS_ARRAY statut;
     isc_stmt_handle poignee = 0;
@@ -121,7 +122,8 @@ void Instruction::preparer() {
     sortie_ = nouveauDescripteur(20);
     // Literals in the text reach the database in its code page, like bound texts.
     const std::string texte = versWindows1252(positionnel_.texte);
-    api().preparer(statut, &connexion_.transaction_, &poignee_, 0, texte.c_str(), SQL_DIALECT_V6, da(sortie_));
+    api().preparer(statut, connexion_.transactionCourante(), &poignee_, 0, texte.c_str(), SQL_DIALECT_V6,
+                   da(sortie_));
     if (statut[0] == 1 && statut[1]) {
         relacher();
         verifier(statut);
@@ -237,15 +239,17 @@ void Instruction::lier(const Parametres& parametres) {
 }
 
 void Instruction::executer(const Parametres& parametres) {
-    if (!poignee_) preparer();
+    preparer();
     fermerCurseur();
     parametres_ = &parametres;
     if (connexion_.enregistreur_) connexion_.enregistreur_(*this);
     lier(parametres);
     ISC_STATUS_ARRAY statut;
-    api().executer(statut, &connexion_.transaction_, &poignee_, 1, da(entree_)->sqld ? da(entree_) : nullptr);
+    std::uint32_t* transaction = connexion_.transactionCourante();
+    api().executer(statut, transaction, &poignee_, 1, da(entree_)->sqld ? da(entree_) : nullptr);
     verifier(statut);
     curseurOuvert_ = select_;
+    transactionCurseur_ = *transaction;
 }
 
 bool Instruction::lireLigne() {

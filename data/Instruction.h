@@ -23,12 +23,19 @@ public:
     // The values bound by the last execution (for the recording hook).
     const Parametres* parametres() const { return parametres_; }
 
+    // Prepares the statement once per attachment (nothing when it already is), so that a statement naming
+    // what the database lacks fails before anything runs.
+    void preparer();
     // Binds the parameters by name and runs the statement; a SELECT leaves its cursor open.
     void executer(const Parametres& parametres);
     // Reads the next row of the cursor into the row buffer; false (cursor closed) past the last row.
     bool lireLigne();
     void fermerCurseur();
     bool estSelect() const { return select_; }
+    // Open, and in that transaction.
+    bool curseurOuvertDans(std::uint32_t transaction) const {
+        return curseurOuvert_ && transactionCurseur_ == transaction;
+    }
 
     // Columns of the current row buffer, or of a saved copy of it.
     std::size_t nombreColonnes() const { return colonnes_.size(); }
@@ -57,7 +64,6 @@ private:
         short longueur = 0;
     };
 
-    void preparer();
     void lier(const Parametres& parametres);
 
     Connexion& connexion_;
@@ -66,6 +72,7 @@ private:
     std::uint32_t poignee_ = 0;
     bool select_ = false;
     bool curseurOuvert_ = false;
+    std::uint32_t transactionCurseur_ = 0;
     const Parametres* parametres_ = nullptr;
     std::unique_ptr<char[]> entree_;  // XSQLDA of the parameters
     std::unique_ptr<char[]> sortie_;  // XSQLDA of the columns

@@ -26,6 +26,27 @@ void Requete::setSql(std::string sql) {
     sql_ = std::move(sql);
 }
 
+void Requete::preparer() {
+    if (!instruction_) instruction_ = std::make_unique<Instruction>(connexion_, sql_);
+    instruction_->preparer();
+}
+
+void Requete::avantFinDe(std::uint32_t transaction) noexcept {
+    if (!actif_ || !instruction_->curseurOuvertDans(transaction)) return;
+    try {
+        if (!unidirectionnel_) {
+            while (chargerLigne()) {
+            }
+            return;
+        }
+    } catch (const ErreurBase&) {  // rows that cannot all be read are not kept in part
+    }
+    try {
+        close();
+    } catch (const ErreurBase&) {
+    }
+}
+
 void Requete::open() {
     if (actif_) return;
     if (!instruction_) instruction_ = std::make_unique<Instruction>(connexion_, sql_);
@@ -135,6 +156,8 @@ int Requete::indiceChamp(std::string_view nom) const {
     if (indice < 0) throw ErreurBase(std::string("Champ introuvable : ") + std::string(nom));
     return indice;
 }
+
+int Requete::nombreChamps() const { return instruction_ ? static_cast<int>(instruction_->nombreColonnes()) : 0; }
 
 const char* Requete::ligneCourante() const {
     if (!actif_ || (ordre_.empty() && !unidirectionnel_)) return nullptr;

@@ -38,6 +38,8 @@ public:
 
     void open();  // nothing when open
     void close();
+    // Prepares its statement without running it (see Instruction::preparer).
+    void preparer();
     bool active() const { return actif_; }
 
     void first();
@@ -52,6 +54,7 @@ public:
 
     // Fields of the current row; NULL, no row or a closed query read as 0 / "".
     int indiceChamp(std::string_view nom) const;  // throws when the field does not exist
+    int nombreChamps() const;
     bool estNul(int champ) const;
     std::string texte(int champ) const;
     double reel(int champ) const;
@@ -62,6 +65,10 @@ public:
     std::int32_t entier(std::string_view nom) const { return actif_ ? entier(indiceChamp(nom)) : 0; }
 
 private:
+    friend class Connexion;
+    // The transaction its cursor reads in is about to end: the rows not yet fetched are fetched now, so that
+    // they stay readable; a forward-only query, which keeps no rows, is closed.
+    void avantFinDe(std::uint32_t transaction) noexcept;
     void exigerActive() const;
     bool chargerLigne();  // fetches one more row into the cache
     const char* ligneCourante() const;

@@ -3,11 +3,14 @@
 namespace {
 
 // Every product takes its stock cost in the store, except one without a cost there (no stock row, or a row
-// no recalculation has written yet): it keeps its purchase price rather than losing it to NULL.
+// no recalculation has written yet): it keeps its purchase price rather than losing it to NULL. Like every
+// price statement, it leaves alone a row that already holds the value, compared as the column holds it.
 constexpr const char* kUpprod =
     "update produit p set p.puht=(select first 1 s.puht from stock s where s.c_produit=p.c_produit and "
     "s.codemagasin=:mag and s.puht is not null)\nwhere exists (select 1 from stock s where "
-    "s.c_produit=p.c_produit and s.codemagasin=:mag and s.puht is not null)";
+    "s.c_produit=p.c_produit and s.codemagasin=:mag and s.puht is not null) and p.puht is distinct from "
+    "cast((select first 1 s.puht from stock s where s.c_produit=p.c_produit and s.codemagasin=:mag and s.puht is "
+    "not null) as type of column produit.puht)";
 
 }  // namespace
 
@@ -18,17 +21,23 @@ std::string baseListeSocietes(const std::string& adresseServeur) {
 Tdatam::Tdatam(std::string adresseServeur, const RapportErreur& rapport)
     : upprod(dbsource, kUpprod),
       upprod1(dbsource, "update produit p set p.P_DistHT=p.PUHT + (p.Marg_dist * p.PUHT) / 100\n"
-                        "where p.Marg_dist<>0 ;"),
+                        "where p.Marg_dist<>0 and p.P_DistHT is distinct from cast(p.PUHT + (p.Marg_dist * "
+                        "p.PUHT) / 100 as type of column produit.P_DistHT);"),
       upprod2(dbsource, "update produit p set p.P_VENT1HT=p.PUHT + (p.Marg_Vent1 * p.PUHT) / 100\n"
-                        "where p.Marg_Vent1<>0 ;"),
+                        "where p.Marg_Vent1<>0 and p.P_VENT1HT is distinct from cast(p.PUHT + (p.Marg_Vent1 * "
+                        "p.PUHT) / 100 as type of column produit.P_VENT1HT);"),
       upprod3(dbsource, "update produit p set p.P_VENT2HT=p.PUHT + (p.Marg_Vent2* p.PUHT) / 100\n"
-                        "where p.Marg_Vent2<>0 ;"),
+                        "where p.Marg_Vent2<>0 and p.P_VENT2HT is distinct from cast(p.PUHT + (p.Marg_Vent2* "
+                        "p.PUHT) / 100 as type of column produit.P_VENT2HT);"),
       upprod4(dbsource, "update produit p set p.PRIX_VENT3=p.PUHT + (p.Marg_Vent3 * p.PUHT) / 100\n"
-                        "where p.Marg_Vent3<>0 ;"),
+                        "where p.Marg_Vent3<>0 and p.PRIX_VENT3 is distinct from cast(p.PUHT + (p.Marg_Vent3 * "
+                        "p.PUHT) / 100 as type of column produit.PRIX_VENT3);"),
       upprod5(dbsource, "update produit p set p.PRIX_VENT4=p.PUHT + (p.Marg_Vent4 * p.PUHT) / 100\n"
-                        "where p.Marg_Vent4<>0 ;"),
+                        "where p.Marg_Vent4<>0 and p.PRIX_VENT4 is distinct from cast(p.PUHT + (p.Marg_Vent4 * "
+                        "p.PUHT) / 100 as type of column produit.PRIX_VENT4);"),
       upprod6(dbsource, "update produit p set p.PRIX_VENT5=p.PUHT + (p.Marg_Vent5 * p.PUHT) / 100\n"
-                        "where p.Marg_Vent5<>0 ;"),
+                        "where p.Marg_Vent5<>0 and p.PRIX_VENT5 is distinct from cast(p.PUHT + (p.Marg_Vent5 * "
+                        "p.PUHT) / 100 as type of column produit.PRIX_VENT5);"),
       adresseServeur_(std::move(adresseServeur)) {
     socsource.setTri("SOCIETE");
     societe.setDatabase("mabase");

@@ -1,6 +1,7 @@
 #include "USTOCK.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -141,6 +142,13 @@ void TForm1::Traite50CO(EtatCout& etat, const LigneMouvement& ligne) { derouler(
 void TForm1::Traite60BS(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k60BS, etat, ligne); }
 void TForm1::Traite70BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k70BT, etat, ligne); }
 
+void TForm1::preparerRecalcul() {
+    for (Requete* requete : {&PROD, &stockdeb}) requete->preparer();
+    for (Executeur* instruction : {&UPPRODPA, &upstock, &upbl, &upensbl, &updetass, &uppmupass, &upret, &upensret,
+                                   &upsort, &uptrans, &totalbl, &totalsortie, &totaltrans})
+        instruction->preparer();
+}
+
 void TForm1::RecalculerProduit(const std::string& codeProduit, const std::string& codeMagasin,
                                const std::string& majPrixAchat) {
     stockdeb.close();
@@ -152,7 +160,9 @@ void TForm1::RecalculerProduit(const std::string& codeProduit, const std::string
     etat_.Pmup = Montant::aDeuxDecimales(stockdeb.reel("PMUP"));
     etat_.AncPmup = Montant::aDeuxDecimales(stockdeb.reel("PMUP"));
 
+    // The purchase price follows the incoming movements: the last one's price is the one that stays.
     const bool suiviPrixAchat = majPrixAchat == "OUI";
+    std::optional<double> prixAchat;
     PROD.close();
     PROD.setTexte("prod", codeProduit);
     PROD.setTexte("mag", codeMagasin);
@@ -163,15 +173,16 @@ void TForm1::RecalculerProduit(const std::string& codeProduit, const std::string
         for (const auto& [code, traitement] : kTraitements) {
             if (ligne_.PIECE != code) continue;
             (this->*traitement)(etat_, ligne_);
-            if (suiviPrixAchat && porteLePrixAchat(traitement)) {
-                UPPRODPA.setReel("p", ligne_.PUHT);
-                UPPRODPA.setTexte("c_produit", codeProduit);
-                UPPRODPA.execute();
-            }
+            if (suiviPrixAchat && porteLePrixAchat(traitement)) prixAchat = ligne_.PUHT;
             break;
         }
     }
 
+    if (prixAchat) {
+        UPPRODPA.setReel("p", *prixAchat);
+        UPPRODPA.setTexte("c_produit", codeProduit);
+        UPPRODPA.execute();
+    }
     upstock.setTexte("prod", codeProduit);
     upstock.setTexte("mag", codeMagasin);
     upstock.setReel("p", etat_.Pmup.versReel());

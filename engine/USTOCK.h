@@ -24,8 +24,9 @@ public:
     TForm1& operator=(const TForm1&) = delete;
 
     // Replays the product's journal in the store from its opening stock row and stores the final cost
-    // in the stock row; with majPrixAchat exactly "OUI" the product's purchase price follows each
-    // incoming transfer, entry and production. Any error stops the call where it stands.
+    // in the stock row; with majPrixAchat exactly "OUI" the product's purchase price takes the price of its
+    // last incoming transfer, entry or production. Any error stops the call where it stands: run it in a
+    // transaction of its own for the product to be written whole or not at all.
     void RecalculerProduit(const std::string& codeProduit, const std::string& codeMagasin,
                            const std::string& majPrixAchat);
 
@@ -49,44 +50,71 @@ public:
     Requete famille{dbsource, "select * from famil order by c_famil"};
     Requete pass{dbsource, "select MOTDEPASSE from entete"};
 
-    // The journal and the product recalculation's own statements.
+    // The journal and the product recalculation's own statements. Every write leaves alone a row that already
+    // holds the value it would receive, so that a run over unchanged data writes nothing.
     Requete PROD{dbsource, kSqlJournal};
     Requete stockdeb{dbsource, "select pmup ,q_stockdebex,q_stock,puht from stock where c_produit=:prod and "
                                "codemagasin=:mag"};
-    Executeur UPPRODPA{dbsource, "update produit p set p.puht=:p where p.c_produit=:c_produit"};
-    Executeur upstock{dbsource, "update stock set puht=:p,ANCPUHT=:ap where c_produit=:prod and codemagasin=:mag"};
+    Executeur UPPRODPA{dbsource, "update produit p set p.puht=:p where p.c_produit=:c_produit and p.puht is distinct "
+                                 "from :p"};
+    Executeur upstock{dbsource, "update stock set puht=:p,ANCPUHT=:ap where c_produit=:prod and codemagasin=:mag and "
+                                "(puht is distinct from :p or ANCPUHT is distinct from :ap)"};
 
     // Write-back statements of the handlers.
-    Executeur upbl{dbsource, "update d_livr set pmup=:p where numbon=:num and ordre=:ordre;"};
-    Executeur upensbl{dbsource, "update d_ensl set pmup=:p where numpiece=:num and ordre=:ordre AND ordreens=:ordreens;"};
-    Executeur updetass{dbsource,
-                       "update D_ensa set pmup=:p where numpiece=:num and ordre=:ordre AND ordreens=:ordreens;"};
-    // A finished line whose quantity × coefficient is 0 or NULL keeps its cost (no division by zero,
-    // no NULL cost).
+    Executeur upbl{dbsource, "update d_livr set pmup=:p where numbon=:num and ordre=:ordre and pmup is distinct from "
+                             ":p;"};
+    Executeur upensbl{dbsource, "update d_ensl set pmup=:p where numpiece=:num and ordre=:ordre AND ordreens=:ordreens "
+                                "and pmup is distinct from :p;"};
+    Executeur updetass{dbsource, "update D_ensa set pmup=:p where numpiece=:num and ordre=:ordre AND "
+                                 "ordreens=:ordreens and pmup is distinct from :p;"};
+    // A finished line whose quantity × coefficient is 0 or NULL keeps its cost (no division by zero, no NULL
+    // cost). A computed value is compared as the column will hold it.
     Executeur uppmupass{dbsource,
                         "update D_ASSEMB a set a.pmup=(select (sum(d.pmup*d.qte) )/(a.qte*a.coeff) from d_ensa d "
                         "where d.numpiece=a.numbon and(d.ordreens=a.ordre)) where a.numbon=:num and a.qte<>0 and "
-                        "a.qte*a.coeff<>0 and a.ordre=:ordre;"};
-    Executeur upret{dbsource, "update D_ret set pump=:p where numbon=:num and ordre=:ordre;"};
-    Executeur upensret{dbsource,
-                       "update D_ensr set pmup=:p where numpiece=:num and ordre=:ordre AND ordreens=:ordreens;"};
-    Executeur upsort{dbsource, "update d_sort set puht=:p where numbon=:num and c_produit=:prod;"};
-    Executeur uptrans{dbsource, "update d_transf set puht=:p where numbon=:num and c_produit=:prod;"};
+                        "a.qte*a.coeff<>0 and a.ordre=:ordre and a.pmup is distinct from cast((select "
+                        "(sum(d.pmup*d.qte) )/(a.qte*a.coeff) from d_ensa d where d.numpiece=a.numbon and"
+                        "(d.ordreens=a.ordre)) as type of column d_assemb.pmup);"};
+    Executeur upret{dbsource, "update D_ret set pump=:p where numbon=:num and ordre=:ordre and pump is distinct from "
+                              ":p;"};
+    Executeur upensret{dbsource, "update D_ensr set pmup=:p where numpiece=:num and ordre=:ordre AND "
+                                 "ordreens=:ordreens and pmup is distinct from :p;"};
+    Executeur upsort{dbsource, "update d_sort set puht=:p where numbon=:num and c_produit=:prod and puht is distinct "
+                               "from :p;"};
+    Executeur uptrans{dbsource, "update d_transf set puht=:p where numbon=:num and c_produit=:prod and puht is "
+                                "distinct from :p;"};
     Executeur totalbl{dbsource,
                       "UPDATE bon_livr b set b.valeurstock=(select sum(d.qte*d.coeff*d.pmup) from d_livr d where "
                       "d.numbon=:num), b.tvastock= (select sum(d.qte*d.coeff*d.pmup*d.tva/100) from d_livr d where "
-                      "d.numbon=:num) where b.numbon=:num;"};
+                      "d.numbon=:num) where b.numbon=:num and (b.valeurstock is distinct from cast((select "
+                      "sum(d.qte*d.coeff*d.pmup) from d_livr d where d.numbon=:num) as type of column "
+                      "bon_livr.valeurstock) or b.tvastock is distinct from cast((select "
+                      "sum(d.qte*d.coeff*d.pmup*d.tva/100) from d_livr d where d.numbon=:num) as type of column "
+                      "bon_livr.tvastock));"};
     // The server's SET clause sees the old totals, so the total with tax is set again from the new ones.
     Executeur totalsortie{dbsource,
                           "UPDATE bon_sort b set b.totalht=(select sum(d.qte*d.coeff*d.puht) from d_sort d where "
                           "d.numbon=:num), b.tva= (select sum(d.qte*d.coeff*d.puht*d.tva/100) from d_sort d where "
-                          "d.numbon=:num), b.totalttc=b.totalht+b.tva where b.numbon=:num;\n"
-                          "update bon_sort set totalttc=totalht+tva where numbon=:num;"};
+                          "d.numbon=:num), b.totalttc=b.totalht+b.tva where b.numbon=:num and (b.totalht is "
+                          "distinct from cast((select sum(d.qte*d.coeff*d.puht) from d_sort d where d.numbon=:num) "
+                          "as type of column bon_sort.totalht) or b.tva is distinct from cast((select "
+                          "sum(d.qte*d.coeff*d.puht*d.tva/100) from d_sort d where d.numbon=:num) as type of column "
+                          "bon_sort.tva));\n"
+                          "update bon_sort set totalttc=totalht+tva where numbon=:num and totalttc is distinct from "
+                          "cast(totalht+tva as type of column bon_sort.totalttc);"};
     Executeur totaltrans{dbsource,
                          "UPDATE bon_transF b set b.totalht=(select sum(d.qte*d.puht) from d_transF d where "
                          "d.numbon=:num), b.tva= (select sum(d.qte*d.puht*d.tva/100) from d_transF d where "
-                         "d.numbon=:num), b.totalttc=b.totalht+b.tva where b.numbon=:num;\n"
-                         "update bon_transF set totalttc=totalht+tva where numbon=:num;"};
+                         "d.numbon=:num), b.totalttc=b.totalht+b.tva where b.numbon=:num and (b.totalht is distinct "
+                         "from cast((select sum(d.qte*d.puht) from d_transF d where d.numbon=:num) as type of column "
+                         "bon_transf.totalht) or b.tva is distinct from cast((select sum(d.qte*d.puht*d.tva/100) "
+                         "from d_transF d where d.numbon=:num) as type of column bon_transf.tva));\n"
+                         "update bon_transF set totalttc=totalht+tva where numbon=:num and totalttc is distinct from "
+                         "cast(totalht+tva as type of column bon_transf.totalttc);"};
+
+    // Prepares every statement of a product's recalculation, so that a database lacking a table or a column
+    // the recalculation needs fails before anything is written.
+    void preparerRecalcul();
 
 private:
     EtatCout etat_;

@@ -13,6 +13,7 @@
 #include "Requete.h"
 #include "Texte1252.h"
 #include "TexteSql.h"
+#include "Transaction.h"
 #include "base.h"
 
 namespace {
@@ -231,6 +232,39 @@ TEST_F(BaseTest, ConflitDeVerrouImmediat) {
     EXPECT_EQ(soc.texte("select nom from t where id=1"), "moi");
 }
 
+TEST_F(BaseTest, TransactionExpliciteValideeAnnuleeEtAbandonnee) {
+    Requete lue(cx, "select id from t order by id");
+    Requete avancee(cx, "select id from t order by id");
+    avancee.setUnidirectionnel(true);
+    {
+        TransactionExplicite transaction(cx);
+        EXPECT_TRUE(cx.transactionExplicite());
+        Executeur(cx, "update t set nom='validé' where id=1").execute();
+        EXPECT_EQ(soc.texte("select nom from t where id=1"), "un") << "not seen before it is committed";
+        transaction.valider();
+        EXPECT_EQ(soc.texte("select nom from t where id=1"), "validé");
+        Executeur(cx, "update t set nom='annulé' where id=1").execute();
+        transaction.annuler();
+        Executeur(cx, "insert into t (id) values (3)").execute();
+        lue.open();  // read in the transaction, the row it inserted included
+        avancee.open();
+    }
+    EXPECT_FALSE(cx.transactionExplicite());
+    EXPECT_EQ(soc.texte("select nom from t where id=1"), "validé");
+    EXPECT_EQ(soc.compte("t", "id=3"), 0) << "not committed: rolled back when it ended";
+    EXPECT_EQ(lue.recordCount(), 3) << "rows read in it stay readable";
+    EXPECT_FALSE(avancee.active()) << "a forward-only query keeps nothing: closed";
+    Executeur(cx, "update t set nom='auto' where id=2").execute();
+    EXPECT_EQ(soc.texte("select nom from t where id=2"), "auto") << "auto-commit again";
+    {
+        TransactionExplicite transaction(cx);
+        Executeur(cx, "update t set nom='perdu' where id=2").execute();
+        cx.disconnect();
+    }
+    cx.connect();
+    EXPECT_EQ(soc.texte("select nom from t where id=2"), "auto") << "a disconnection rolls it back";
+}
+
 TEST(ServeurTcp, AttachementParAdresseEtAlias) {
     DossierEssai dossier("tcp");
     SocieteEssai soc(dossier / "soc1");
@@ -273,16 +307,16 @@ TEST(DataModule, ListeInjoignableSignaleeUneFoisEtCreationContinue) {
     const std::string liste = racineFirebird() + "/data/societes.fdb";
     std::filesystem::remove(liste);
     std::vector<std::string> messages;
-    long code = 0;
+    NatureErreur nature = NatureErreur::Autre;
     Tdatam datam("", [&](const std::exception& e) {
         messages.push_back(e.what());
-        code = dynamic_cast<const ErreurBase&>(e).gdscode();
+        nature = natureErreur(dynamic_cast<const ErreurBase&>(e));
     });
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_FALSE(datam.socsource.active());
     EXPECT_TRUE(datam.socsource.eof());
     // The embedded engine's own answer about the missing file, never a server's on localhost taking over.
-    EXPECT_EQ(natureErreur(code), NatureErreur::FichierIntrouvable) << messages[0];
+    EXPECT_EQ(nature, NatureErreur::FichierIntrouvable) << messages[0];
     EXPECT_TRUE(messages[0].starts_with("Impossible d'ouvrir la base de données « mabase » : le fichier « ")) << messages[0];
     EXPECT_NE(messages[0].find("societes.fdb (alias mabase) » est introuvable ou illisible sur ce poste"), std::string::npos)
         << messages[0];
@@ -300,7 +334,7 @@ TEST(ServeurTcp, CompteDuSiteParLesVariablesStandardEtMotDePasseJamaisAffiche) {
         cx.connect();
         ADD_FAILURE() << "the server took a wrong password";
     } catch (const ErreurBase& e) {
-        EXPECT_EQ(natureErreur(e.gdscode()), NatureErreur::AccesRefuse) << e.what();
+        EXPECT_EQ(natureErreur(e), NatureErreur::AccesRefuse) << e.what();
         EXPECT_NE(std::string(e.what()).find("ISC_USER et ISC_PASSWORD"), std::string::npos) << e.what();
         EXPECT_EQ(std::string(e.what()).find("faux-Secret-42"), std::string::npos) << e.what();
     }

@@ -136,7 +136,8 @@ TEST_F(LotCommandeTest, AnnonceDeFinSeulementQuandToutEstFait) {
     const Resultat r = lancer("--societe LIBRE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 1) << r.sortie;
     EXPECT_EQ(r.sortie.find("effectuée"), std::string::npos) << r.sortie;
-    EXPECT_NE(r.sortie.find("\nLa base de données a refusé une opération sur les prix des produits.\nDétail : "),
+    EXPECT_NE(r.sortie.find("\nLa base de données a refusé une opération sur les prix des produits. Les coûts recalculés "
+                            "sont enregistrés, pas les prix.\nDétail : "),
               std::string::npos) << r.sortie;
     EXPECT_EQ(libre->reel("select puht from stock"), 3) << "the recalculation itself went through";
 }

@@ -268,4 +268,169 @@ TEST_F(LotTest, ErreurAuMilieuDeLaPremierePasse) {
     EXPECT_EQ(form1->produit.sql(), kSqlProduitsDemarrage);
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// What a run commits: each product whole or not at all, nothing rewritten that holds its value already.
+
+// A company whose documents every kind of write-back touches, built alike in each database.
+void garnir(SocieteEssai& soc) {
+    soc.petitCommerce();
+    soc.entete("NON", {});
+    soc.marges("P1", 10, 20, 0, 0, 0, 0);
+    soc.marges("P2", 15, 0, 0, 0, 0, 0);
+    soc.produit("F", "Pain", "OUI", "A", 0);
+    soc.stock("F", "M1", 0, 0);
+    soc.bonEntree(1, "2026-01-01", "M1");
+    soc.ligneEntree(1, 1, "P1", 10, 1, 4);
+    soc.ligneEntree(1, 2, "P2", 5, 1, 6);
+    soc.bonLivraison(2, "2026-01-02", "M1");
+    soc.ligneLivraison(2, 1, "P1", 2, 1, 0, 20);
+    soc.ligneLivraison(2, 2, "P2", 1, 1, 0, 20);
+    soc.bonSortie(3, "2026-01-03", "M1");
+    soc.ligneSortie(3, 1, "P2", 1, 1, 0, 20);
+    soc.bonTransfert(4, "2026-01-03", "M1", "M2");
+    soc.ligneTransfert(4, 1, "P1", 1, 0, 20);
+    soc.ligneTransfert(4, 2, "P2", 1, 0, 20);
+    soc.bonProduction(5, "2026-01-04", "M1", "M1");
+    soc.ligneProduction(5, 1, "F", 1, 1, 0);
+    soc.composantProduction(5, 1, 1, "P1", 2, 0);
+    soc.composantProduction(5, 1, 2, "P2", 1, 0);
+}
+
+// The batch on a database of its own, as the company window leaves it before a run.
+struct LotSur {
+    explicit LotSur(SocieteEssai& soc) {
+        soc.connecter(datam.dbsource);
+        form1.produit.open();
+    }
+    void appliquer(Validation validation = {}) {
+        lot.setValidation(validation);
+        form1.produit.close();
+        form1.produit.setSql(kSqlProduitsDemarrage);
+        form1.produit.open();
+        lot.appliquer(fenetre);
+    }
+    Tdatam datam{"", nullptr};
+    TForm1 form1{datam.dbsource};
+    RecalculLot lot{datam, form1};
+    FenetreEssai fenetre;
+};
+
+class ValidationTest : public ::testing::Test {
+protected:
+    DossierEssai dossier{"validation"};
+
+    std::unique_ptr<SocieteEssai> societe(const std::string& nom) {
+        auto soc = std::make_unique<SocieteEssai>(dossier / nom);
+        garnir(*soc);
+        return soc;
+    }
+    // P2's stock row in M1, held by another user: the run meets it at P2's last write.
+    std::unique_ptr<VerrouAutreUtilisateur> verrouSurP2(const std::string& nom) {
+        return std::make_unique<VerrouAutreUtilisateur>(
+            SocieteEssai::fichier(dossier / nom), "update stock set q_stock=q_stock where c_produit='P2'");
+    }
+};
+
+TEST_F(ValidationTest, UnProduitBloqueNeLaisseRienDeLuiEtLesPrecedentsRestent) {
+    auto bloquee = societe("bloquee");
+    auto reference = societe("reference");
+    auto propre = societe("propre");
+    LotSur lot(*bloquee);
+    auto verrou = verrouSurP2("bloquee");
+    try {
+        lot.appliquer();
+        FAIL() << "the lock was not met";
+    } catch (const ErreurBase& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("Un autre utilisateur modifie le produit P2")) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Rien du produit P2 n'a été enregistré ; les produits recalculés avant "
+                                             "lui le sont."),
+                  std::string::npos) << e.what();
+    }
+    verrou.reset();
+    // As if the run had stopped cleanly before P2: the products before it written, nothing of P2 or after.
+    {
+        Connexion cx;
+        reference->connecter(cx);
+        TForm1 form1(cx);
+        for (const char* code : {"F", "N1", "P1"}) form1.RecalculerProduit(code, "M1", "NON");
+    }
+    EXPECT_EQ(bloquee->vidage(), reference->vidage());
+
+    // Run again once the lock is gone: the same database as a run never interrupted.
+    lot.appliquer();
+    LotSur(*propre).appliquer();
+    EXPECT_EQ(bloquee->vidage(), propre->vidage());
+}
+
+TEST_F(ValidationTest, ValidationParLotToutOuRien) {
+    auto soc = societe("lot");
+    const std::string avant = soc->vidage(true);
+    LotSur lot(*soc);
+    auto verrou = verrouSurP2("lot");
+    try {
+        lot.appliquer({0});
+        FAIL() << "the lock was not met";
+    } catch (const ErreurBase& e) {
+        EXPECT_NE(std::string(e.what()).find("Rien de ce recalcul n'a été enregistré."), std::string::npos) << e.what();
+    }
+    verrou.reset();
+    EXPECT_EQ(soc->vidage(true), avant) << "not a row written";
+}
+
+TEST_F(ValidationTest, ValeursIdentiquesQuelleQueSoitLaValidationEtRienDeReecritEnsuite) {
+    std::vector<std::string> vidages;
+    for (const Validation validation : {Validation{1}, Validation{0}, Validation{2}}) {
+        auto soc = societe("mode" + std::to_string(validation.produits));
+        LotSur lot(*soc);
+        lot.appliquer(validation);
+        vidages.push_back(soc->vidage());
+        // A second run over unchanged data finds every value in place and writes no row.
+        const std::string versions = soc->vidage(true);
+        lot.appliquer(validation);
+        EXPECT_EQ(soc->vidage(true), versions) << validation.produits;
+    }
+    EXPECT_EQ(vidages[1], vidages[0]);
+    EXPECT_EQ(vidages[2], vidages[0]);
+}
+
+TEST_F(ValidationTest, LesTotauxSuiventQuandUneSeuleLigneChange) {
+    auto soc = societe("totaux");
+    LotSur lot(*soc);
+    lot.appliquer();
+    // The exit voucher's and the delivery's totals were right; a new entry price moves P2's lines only.
+    soc->sql("update d_entr set puht=8 where c_produit='P2'");
+    lot.appliquer();
+    const double p2 = soc->reel("select pmup from d_livr where c_produit='P2'");
+    const double p1 = soc->reel("select pmup from d_livr where c_produit='P1'");
+    EXPECT_EQ(p2, soc->reel("select puht from stock where c_produit='P2' and codemagasin='M1'"));
+    EXPECT_DOUBLE_EQ(soc->reel("select valeurstock from bon_livr"), 2 * p1 + p2);
+    EXPECT_DOUBLE_EQ(soc->reel("select totalht from bon_sort"), p2);
+    EXPECT_DOUBLE_EQ(soc->reel("select totalttc from bon_sort"), soc->reel("select totalht + tva from bon_sort"));
+    EXPECT_DOUBLE_EQ(soc->reel("select totalttc from bon_transf"), soc->reel("select totalht + tva from bon_transf"));
+}
+
+TEST_F(ValidationTest, UneColonneManquanteArreteAvantToutEcriture) {
+    auto soc = societe("incomplete");
+    soc->sql("alter table d_sort drop tva");
+    const std::string avant = soc->vidage(true);
+    LotSur lot(*soc);
+    try {
+        lot.appliquer();
+        FAIL() << "the missing column was not seen";
+    } catch (const ErreurBase& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("La base de la société n'a pas une table ou une colonne attendue"))
+            << e.what();
+    }
+    EXPECT_TRUE(lot.fenetre.evenements.empty()) << "stopped before the confirmation";
+    EXPECT_EQ(soc->vidage(true), avant);
+}
+
+TEST(LireValidation, ProduitLotOuNombre) {
+    EXPECT_EQ(lireValidation("produit").produits, 1);
+    EXPECT_EQ(lireValidation("lot").produits, 0);
+    EXPECT_EQ(lireValidation("25").produits, 25);
+    for (const char* refuse : {"", "0", "-2", "Lot", "1.5", "9999999999"})
+        EXPECT_THROW(lireValidation(refuse), ErreurSaisie) << refuse;
+}
+
 }  // namespace

@@ -84,7 +84,7 @@ TEST(Dialogues, AbandonSilencieuxEtErreurDeLaBase) {
     DialoguesEssai essai;
     essai.dialogues.executer([] { throw ui::Abandon(); });
     EXPECT_TRUE(essai.vues().empty());
-    essai.dialogues.executer([] { throw ErreurBase("deadlock", 335544336); });
+    essai.dialogues.executer([] { throw ErreurBase("deadlock", {335544336}); });
     ASSERT_EQ(essai.vues().size(), 1u);
     EXPECT_EQ(essai.vues()[0].texte, "deadlock.");
 }

@@ -1,5 +1,6 @@
 #include "Essai.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -82,6 +83,31 @@ bool AccesEssai::estNul(std::string_view select) {
 
 int AccesEssai::compte(std::string_view table, std::string_view condition) {
     return static_cast<int>(reel("select count(*) from " + std::string(table) + " where " + std::string(condition)));
+}
+
+std::string AccesEssai::vidage(bool versions) {
+    cx_.connect();
+    std::vector<std::string> tables;
+    Requete liste(cx_, "select trim(rdb$relation_name) from rdb$relations where rdb$system_flag = 0 and "
+                       "rdb$view_blr is null order by 1");
+    for (liste.open(); !liste.eof(); liste.next()) tables.push_back(liste.texte(0));
+    std::string texte;
+    for (const std::string& table : tables) {
+        Requete lignes(cx_, "select " + std::string(versions ? "rdb$record_version, " : "") + "t.* from " + table +
+                                " t");
+        lignes.open();
+        std::vector<std::string> rangees;
+        for (; !lignes.eof(); lignes.next()) {
+            std::string rangee;
+            for (int i = 0; i < lignes.nombreChamps(); ++i)
+                rangee += (lignes.estNul(i) ? std::string("NULL") : lignes.texte(i)) + "|";
+            rangees.push_back(rangee);
+        }
+        std::sort(rangees.begin(), rangees.end());
+        texte += "== " + table + "\n";
+        for (const std::string& rangee : rangees) texte += rangee + "\n";
+    }
+    return texte;
 }
 
 ListeSocietesEssai::ListeSocietesEssai(const std::string& chaine) : AccesEssai(chaine) {

@@ -37,6 +37,9 @@ public:
     std::string texte(std::string_view select);
     bool estNul(std::string_view select);
     int compte(std::string_view table, std::string_view condition = "1=1");
+    // Every row of every table, as text, in a fixed order; with the record versions, a row rewritten with
+    // the same values reads differently.
+    std::string vidage(bool versions = false);
 
 protected:
     Connexion cx_;
