@@ -42,6 +42,13 @@ puis les prix d'achat et de vente.
   --bon N               numéro du bon d'entrée, entier positif (bon ; 1 par défaut)
   --oui                 répond Oui à la confirmation (obligatoire sans terminal)
   --code-stdin          lit le mot de passe de la société sur l'entrée standard
+  --validation MODE     quand le travail est enregistré dans la base (par défaut : la 4e ligne du fichier
+                        de paramètres, sinon produit) :
+                          produit  après chaque produit : un produit est écrit entier ou pas du tout, et
+                                   les autres utilisateurs n'attendent que sur les lignes d'un produit ;
+                          lot      à la fin seulement : tout ou rien, mais les lignes écrites restent
+                                   bloquées pour les autres utilisateurs jusqu'à la fin du recalcul ;
+                          N        tous les N produits, entre les deux.
   --enregistrer FICHIER écrit dans FICHIER chaque instruction exécutée et ses valeurs (pour les mesures)
   --help                affiche cette aide
 
@@ -54,6 +61,7 @@ Codes de sortie : 0 recalcul terminé (ou rien à recalculer), 1 erreur, 2 mauva
 struct Options {
     std::string societe;
     ChoixLot choix;
+    std::optional<Validation> validation;
     bool codeStdin = false;
     bool aide = false;
     std::string enregistrement;
@@ -127,6 +135,12 @@ Options lireOptions(int argc, char** argv) {
             bonDonne = true;
         } else if (option == "--oui") {
             options.choix.oui = true;
+        } else if (option == "--validation") {
+            try {
+                options.validation = lireValidation(valeur());
+            } catch (const ErreurSaisie& erreur) {
+                throw ErreurUsage(erreur.what());
+            }
         } else if (option == "--enregistrer") {
             options.enregistrement = valeur();
         } else if (option == "--code-stdin") {
@@ -174,11 +188,14 @@ std::string lireCode(bool depuisEntree) {
 
 int executer(const Options& options) {
     std::string adresse;
+    Validation validation;
     try {
-        adresse = adresseServeurConfiguree(lireVeridoru(dossierExecutable()));
+        const auto parametres = lireVeridoru(dossierExecutable());
+        adresse = adresseServeurConfiguree(parametres);
+        validation = options.validation.value_or(lireValidation(validationConfiguree(parametres)));
     } catch (const std::exception& erreur) {
         // Run on local files instead, a job meant for a server would change the wrong databases.
-        throw std::runtime_error(std::string("Fichier de paramètres illisible : le recalcul n'est pas lancé.\n") +
+        throw std::runtime_error(std::string("Fichier de paramètres illisible ou incorrect : le recalcul n'est pas lancé.\n") +
                                  erreur.what());
     }
     std::string erreurListe;
@@ -213,6 +230,7 @@ int executer(const Options& options) {
         throw ErreurChoix("magasin inconnu dans la société " + options.societe + " : " + choix.magasin);
     choix.nomMagasin = form1.Modele.texte("MAGASIN");
     RecalculLot lot(datam, form1);
+    lot.setValidation(validation);
     TerminalLot fenetre(choix, stdout, isatty(STDOUT_FILENO));
     try {
         lot.preparer(fenetre);

@@ -131,3 +131,8 @@ std::string adresseServeurConfiguree(const std::optional<std::vector<std::string
     if (adresse.find_first_not_of(" \t") == std::string::npos) return {};
     return adresse;
 }
+
+std::string validationConfiguree(const std::optional<std::vector<std::string>>& lignes) {
+    if (!lignes || lignes->size() < 4 || (*lignes)[3].empty()) return "produit";
+    return (*lignes)[3];
+}

@@ -105,6 +105,7 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
         {"--societe LIBRE --magasin M1 --portee bon --bon -3 --oui", 2, "numéro de bon d'entrée incorrect : « -3 »"},
         {"--societe LIBRE --magasin M1 --portee bon --bon 0 --oui", 2, "un entier positif est attendu"},
         {"--societe LIBRE --magasin M1 --portee bon --bon 99999999999 --oui", 2, "numéro de bon d'entrée incorrect"},
+        {"--societe LIBRE --magasin M1 --validation 0 --oui", 2, "validation inconnue : « 0 »"},
         {"--help", 0, "Usage : pmupstock-lot"},
     };
     for (const auto& c : cas) {
@@ -154,6 +155,19 @@ TEST_F(LotCommandeTest, VerrouDUnAutreUtilisateurExpliqueSurSaLigne) {
     EXPECT_NE(r.sortie.find("update conflicts with concurrent update"), std::string::npos) << r.sortie;
 }
 
+TEST_F(LotCommandeTest, ValidationParLotSousVerrouNeChangeRien) {
+    libre->produit("P0", "Sel");
+    libre->stock("P0", "M1", 1, 1);
+    const std::string avant = libre->vidage(true);
+    std::optional<VerrouAutreUtilisateur> autre;
+    autre.emplace(SocieteEssai::fichier(dossier / "libre"), "update stock set q_stock=q_stock where c_produit='P1'");
+    const Resultat r = lancer("--societe LIBRE --magasin M1 --validation lot --oui");
+    autre.reset();
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("Rien de ce recalcul n'a été enregistré."), std::string::npos) << r.sortie;
+    EXPECT_EQ(libre->vidage(true), avant) << "P0, recalculated before P1, is not written either";
+}
+
 TEST_F(LotCommandeTest, BaseDeSocieteIntrouvableNommeeSansServeur) {
     const Resultat r = lancer("--societe PERDUE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 1) << r.sortie;
@@ -175,7 +189,7 @@ TEST_F(LotCommandeTest, FichierDeParametres) {
     std::filesystem::create_directory(installation / "Veridoru.txt");
     Resultat r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 1) << r.sortie;
-    EXPECT_NE(r.sortie.find("Fichier de paramètres illisible"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("Fichier de paramètres illisible ou incorrect"), std::string::npos) << r.sortie;
     EXPECT_TRUE(libre->estNul("select puht from stock"));
     std::filesystem::remove(installation / "Veridoru.txt");
 
