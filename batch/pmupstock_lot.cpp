@@ -205,8 +205,7 @@ int executer(const Options& options) {
         throw ErreurChoix("société inconnue : " + options.societe);
 
     if (!options.enregistrement.empty()) {
-        auto enregistreur = std::make_shared<EnregistreurFichier>(options.enregistrement);
-        datam.dbsource.setEnregistreur([enregistreur](const Instruction& i) { (*enregistreur)(i); });
+        datam.dbsource.setEnregistreur(std::make_shared<EnregistreurFichier>(options.enregistrement));
     }
 
     // What Activer does, without the window.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +12,15 @@ class Instruction;
 class Requete;
 class TransactionExplicite;
 
-// Called with each statement's text and its bound values just before it runs (off by default).
-using Enregistreur = std::function<void(const Instruction&)>;
+// Told of each statement just before it runs, with its text and bound values, and of each step of an
+// explicit transaction (a connection has none by default).
+class Enregistreur {
+public:
+    enum class Etape { Debut, Validation, Annulation, Fin };
+    virtual ~Enregistreur() = default;
+    virtual void execution(const Instruction& instruction) = 0;
+    virtual void transaction(Etape etape) = 0;
+};
 
 class Connexion {
 public:
@@ -39,7 +46,7 @@ public:
     void disconnect();
     bool connected() const { return base_poignee_ != 0; }
 
-    void setEnregistreur(Enregistreur enregistreur) { enregistreur_ = std::move(enregistreur); }
+    void setEnregistreur(std::shared_ptr<Enregistreur> enregistreur) { enregistreur_ = std::move(enregistreur); }
 
     bool transactionExplicite() const { return transactionExplicite_ != 0; }
 
@@ -63,7 +70,7 @@ private:
     std::uint32_t transactionExplicite_ = 0;
     std::vector<Instruction*> instructions_;
     std::vector<Requete*> requetes_;
-    Enregistreur enregistreur_;
+    std::shared_ptr<Enregistreur> enregistreur_;
 };
 
 // True when the attachment string names no server: the database is opened by this machine's embedded engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "ErreurBase.h"
 #include "Instruction.h"
@@ -27,7 +28,12 @@ EnregistreurFichier::EnregistreurFichier(const std::string& chemin) : fichier_(c
     if (!fichier_) throw ErreurBase("Impossible de créer le fichier d'enregistrement " + chemin);
 }
 
-void EnregistreurFichier::operator()(const Instruction& instruction) {
+// The letter of each transaction step in the record.
+constexpr char kEtapes[] = {'D', 'V', 'A', 'F'};
+
+void EnregistreurFichier::transaction(Etape etape) { fichier_ << "T " << kEtapes[static_cast<int>(etape)] << '\n'; }
+
+void EnregistreurFichier::execution(const Instruction& instruction) {
     auto [entree, nouveau] = numeros_.try_emplace(instruction.sql(), static_cast<int>(numeros_.size()));
     if (nouveau) {
         fichier_ << "S " << entree->second << ' ';
@@ -59,9 +65,17 @@ LecteurEnregistrement::LecteurEnregistrement(const std::string& chemin) : fichie
     if (!fichier_) throw ErreurBase("Impossible de lire le fichier d'enregistrement " + chemin);
 }
 
-bool LecteurEnregistrement::lire(ExecutionEnregistree& execution) {
+bool LecteurEnregistrement::lire(EvenementEnregistre& evenement) {
     char genre = 0;
     while (fichier_ >> genre) {
+        if (genre == 'T') {
+            char lettre = 0;
+            fichier_ >> lettre;
+            const char* trouvee = std::find(std::begin(kEtapes), std::end(kEtapes), lettre);
+            evenement.estExecution = false;
+            evenement.etape = static_cast<Enregistreur::Etape>(trouvee - std::begin(kEtapes));
+            return true;
+        }
         int numero = 0;
         fichier_ >> numero;
         fichier_.get();
@@ -70,11 +84,12 @@ bool LecteurEnregistrement::lire(ExecutionEnregistree& execution) {
             textes_[static_cast<std::size_t>(numero)] = lireTexte(fichier_);
             continue;
         }
-        execution.instruction = numero;
+        evenement.estExecution = true;
+        evenement.instruction = numero;
         std::size_t nombre = 0;
         fichier_ >> nombre;
-        execution.valeurs.resize(nombre);
-        for (Parametres::Valeur& v : execution.valeurs) {
+        std::vector<Parametres::Valeur> valeurs(nombre);
+        for (Parametres::Valeur& v : valeurs) {
             v.nom = lireTexte(fichier_);
             int type = 0;
             fichier_ >> type;
@@ -92,6 +107,7 @@ bool LecteurEnregistrement::lire(ExecutionEnregistree& execution) {
                 }
             }
         }
+        evenement.parametres = Parametres(std::move(valeurs));
         return true;
     }
     return false;

@@ -1,39 +1,41 @@
-// A record of the statements a run executes, with their values, for replaying them elsewhere
-// (the benchmarks compare a run with the same statements executed back to back).
+// A record of the statements a run executes, with their values, and of its commits, for replaying them
+// elsewhere (the benchmarks compare a run with the same statements executed back to back).
 #pragma once
 
-#include <cstdint>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Connexion.h"
 #include "Parametres.h"
 
-class Instruction;
-
-// Writes one line per execution; the statements' texts are written once each.
-class EnregistreurFichier {
+// Writes one line per execution or transaction step; the statements' texts are written once each.
+class EnregistreurFichier final : public Enregistreur {
 public:
     explicit EnregistreurFichier(const std::string& chemin);
-    void operator()(const Instruction& instruction);
+    void execution(const Instruction& instruction) override;
+    void transaction(Etape etape) override;
 
 private:
     std::ofstream fichier_;
     std::map<std::string, int> numeros_;
 };
 
-struct ExecutionEnregistree {
-    int instruction;                            // index in the texts
-    std::vector<Parametres::Valeur> valeurs;    // named, texts in Windows-1252
+// One line of a record: a statement's execution, or a step of a transaction.
+struct EvenementEnregistre {
+    bool estExecution = true;
+    int instruction = 0;  // index in the texts
+    Parametres parametres;
+    Enregistreur::Etape etape = Enregistreur::Etape::Debut;
 };
 
-// Reads a record back one execution at a time, so that replaying it holds one execution in memory.
+// Reads a record back one line at a time, so that replaying it holds one execution in memory.
 class LecteurEnregistrement {
 public:
     explicit LecteurEnregistrement(const std::string& chemin);
-    // The next execution; false at the end of the record.
-    bool lire(ExecutionEnregistree& execution);
+    // The next execution or transaction step; false at the end of the record.
+    bool lire(EvenementEnregistre& evenement);
     // The statements' texts met so far, by index.
     const std::vector<std::string>& textes() const { return textes_; }
 

@@ -242,7 +242,7 @@ void Instruction::executer(const Parametres& parametres) {
     preparer();
     fermerCurseur();
     parametres_ = &parametres;
-    if (connexion_.enregistreur_) connexion_.enregistreur_(*this);
+    if (connexion_.enregistreur_) connexion_.enregistreur_->execution(*this);
     lier(parametres);
     ISC_STATUS_ARRAY statut;
     std::uint32_t* transaction = connexion_.transactionCourante();

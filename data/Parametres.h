@@ -17,6 +17,10 @@ public:
         double reel = 0;
     };
 
+    Parametres() = default;
+    // Values as a record kept them, texts already in Windows-1252.
+    explicit Parametres(std::vector<Valeur> valeurs) : valeurs_(std::move(valeurs)) {}
+
     void setTexte(std::string_view nom, std::string_view utf8);
     void setEntier(std::string_view nom, std::int32_t valeur);
     void setReel(std::string_view nom, double valeur);

@@ -14,23 +14,31 @@ TransactionExplicite::TransactionExplicite(Connexion& connexion) : connexion_(co
     api().start(statut, &transaction, 1, &connexion_.base_poignee_, static_cast<unsigned short>(sizeof tpb), tpb);
     verifier(statut);
     connexion_.transactionExplicite_ = transaction;
+    signaler(Enregistreur::Etape::Debut);
+}
+
+void TransactionExplicite::signaler(Enregistreur::Etape etape) {
+    if (connexion_.enregistreur_) connexion_.enregistreur_->transaction(etape);
 }
 
 TransactionExplicite::~TransactionExplicite() {
     if (!connexion_.transactionExplicite_) return;  // the connection was closed, which rolled it back
     connexion_.avantFinDe(connexion_.transactionExplicite_);
+    signaler(Enregistreur::Etape::Fin);
     ISC_STATUS_ARRAY statut;
     api().rollback(statut, &connexion_.transactionExplicite_);
     connexion_.transactionExplicite_ = 0;
 }
 
 void TransactionExplicite::valider() {
+    signaler(Enregistreur::Etape::Validation);
     ISC_STATUS_ARRAY statut;
     api().commitRetaining(statut, &connexion_.transactionExplicite_);
     verifier(statut);
 }
 
 void TransactionExplicite::annuler() {
+    signaler(Enregistreur::Etape::Annulation);
     ISC_STATUS_ARRAY statut;
     api().rollbackRetaining(statut, &connexion_.transactionExplicite_);
     verifier(statut);

@@ -3,7 +3,7 @@
 // versions, and does not wait for another user's lock, like the connection's auto-commit transaction.
 #pragma once
 
-class Connexion;
+#include "Connexion.h"
 
 class TransactionExplicite {
 public:
@@ -20,5 +20,7 @@ public:
     void annuler();
 
 private:
+    void signaler(Enregistreur::Etape etape);
+
     Connexion& connexion_;
 };
