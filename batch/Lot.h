@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Rapport.h"
 #include "Requete.h"
 
 class TForm1;
@@ -72,6 +73,13 @@ public:
     void executer(FenetreLot& fenetre);
 
     void setValidation(Validation validation) { validation_ = validation; }
+    // A preview: the same passes, no question asked and no price statement, in one transaction rolled back
+    // at the end, so that nothing stays written and no lock is kept.
+    void setApercu(bool apercu) { apercu_ = apercu; }
+
+    // What the last run changed: every product of a preview; the products a real run committed, marked
+    // incomplete when it stopped before its end.
+    Rapport rapport();
 
     // The scope's products for the finished-products pass: a sub-select's tail from its FROM on.
     std::string SousRequeteProduits;
@@ -94,6 +102,9 @@ private:
     TForm1& form1_;
     std::string magasin_;  // the store code the prepared run works on
     Validation validation_;
+    bool apercu_ = false;
+    std::vector<BilanProduit> enregistres_;  // what the run committed, or computed in a preview
+    bool complet_ = true;
 };
 
 // A code written into a statement's text between single quotes: its quotes doubled.

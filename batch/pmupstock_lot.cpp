@@ -6,15 +6,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "Acces.h"
 #include "Enregistrement.h"
+#include "Historique.h"
 #include "Lot.h"
 #include "Terminal.h"
 #include "Texte1252.h"
@@ -30,9 +33,11 @@ constexpr int kUsage = 2;
 constexpr int kCodeRefuse = 3;
 
 constexpr const char* kAide = R"(Usage : pmupstock-lot --societe CODE --magasin CODE [options]
+       pmupstock-lot --societe CODE --magasin CODE --apercu [options]
+       pmupstock-lot --societe CODE --magasin CODE --historique PRODUIT
 
 Recalcule le PMUP des produits d'un magasin d'une société, comme le bouton Appliquer de l'assistant,
-puis les prix d'achat et de vente.
+puis les prix d'achat et de vente, et écrit le rapport de ce qui a changé, produit par produit.
 
   --societe CODE        code de la société (SOCIETES.SOCIETE)
   --magasin CODE        code du magasin (MAGASINS.CODEMAGASIN)
@@ -49,6 +54,15 @@ puis les prix d'achat et de vente.
                           lot      à la fin seulement : tout ou rien, mais les lignes écrites restent
                                    bloquées pour les autres utilisateurs jusqu'à la fin du recalcul ;
                           N        tous les N produits, entre les deux.
+  --apercu              montre ce que le recalcul changerait, sans rien enregistrer ni bloquer ensuite :
+                        le même recalcul, annulé à la fin ; aucune confirmation, aucun rapport écrit
+  --rapport FICHIER     écrit le rapport du recalcul dans FICHIER (par défaut dans
+                        ~/.local/share/pmupstock/rapports/, nommé par société, magasin et heure)
+  --format FORMAT       csv : le tableau en CSV pour un tableur français (« ; », virgule décimale,
+                        UTF-8) ; csv-point : « , » et point décimal, pour les scripts. Sans --format,
+                        l'aperçu s'affiche en tableau aligné et le rapport est en csv.
+  --historique PRODUIT  affiche l'historique du coût du produit dans le magasin : chaque mouvement
+                        avec la quantité et le PMUP atteints après lui (rien n'est écrit)
   --enregistrer FICHIER écrit dans FICHIER chaque instruction exécutée et ses valeurs (pour les mesures)
   --help                affiche cette aide
 
@@ -62,6 +76,10 @@ struct Options {
     std::string societe;
     ChoixLot choix;
     std::optional<Validation> validation;
+    bool apercu = false;
+    std::string rapport;
+    std::optional<FormatCsv> format;
+    std::string historique;
     bool codeStdin = false;
     bool aide = false;
     std::string enregistrement;
@@ -141,6 +159,17 @@ Options lireOptions(int argc, char** argv) {
             } catch (const ErreurSaisie& erreur) {
                 throw ErreurUsage(erreur.what());
             }
+        } else if (option == "--apercu") {
+            options.apercu = true;
+        } else if (option == "--rapport") {
+            options.rapport = valeur();
+        } else if (option == "--format") {
+            const std::string nom = valeur();
+            if (nom != "csv" && nom != "csv-point") throw ErreurUsage("format inconnu : " + nom + " (csv ou csv-point)");
+            options.format = nom == "csv" ? FormatCsv::Francais : FormatCsv::Point;
+        } else if (option == "--historique") {
+            options.historique = valeur();
+            if (options.historique.empty()) throw ErreurUsage("--historique attend un code de produit");
         } else if (option == "--enregistrer") {
             options.enregistrement = valeur();
         } else if (option == "--code-stdin") {
@@ -154,6 +183,10 @@ Options lireOptions(int argc, char** argv) {
     if (options.aide) return options;
     if (options.societe.empty()) throw ErreurUsage("--societe est obligatoire");
     if (options.choix.magasin.empty()) throw ErreurUsage("--magasin est obligatoire");
+    if (!options.historique.empty() && (options.apercu || intervalleDonne || bonDonne || !options.rapport.empty()))
+        throw ErreurUsage("--historique s'emploie seul, avec --societe et --magasin");
+    if (options.apercu && !options.rapport.empty())
+        throw ErreurUsage("un aperçu n'écrit pas de rapport : --rapport ne s'emploie pas avec --apercu");
     verifierPortee(options.choix, intervalleDonne, bonDonne);
     return options;
 }
@@ -184,6 +217,15 @@ std::string lireCode(bool depuisEntree) {
     }
     if (!code.empty() && code.back() == '\r') code.pop_back();
     return code;
+}
+
+// Writes a real run's report where the options say, and returns its path.
+std::string ecrireLeRapport(const Options& options, const Rapport& rapport) {
+    const std::filesystem::path chemin = options.rapport.empty()
+                                             ? cheminRapportParDefaut(rapport.societe, rapport.magasin, std::time(nullptr))
+                                             : std::filesystem::path(options.rapport);
+    ecrireRapport(chemin, rapport, options.format.value_or(FormatCsv::Francais));
+    return chemin.string();
 }
 
 int executer(const Options& options) {
@@ -228,22 +270,54 @@ int executer(const Options& options) {
     if (!form1.Modele.locate("CODEMAGASIN", choix.magasin))
         throw ErreurChoix("magasin inconnu dans la société " + options.societe + " : " + choix.magasin);
     choix.nomMagasin = form1.Modele.texte("MAGASIN");
+    if (!options.historique.empty()) {
+        std::ostringstream texte;
+        imprimerHistorique(texte, chargerHistorique(form1, options.historique, choix.magasin));
+        std::fputs(texte.str().c_str(), stdout);
+        return kSucces;
+    }
+
     RecalculLot lot(datam, form1);
     lot.setValidation(validation);
-    TerminalLot fenetre(choix, stdout, isatty(STDOUT_FILENO));
+    lot.setApercu(options.apercu);
+    // A preview's table goes to the standard output: its progress goes beside it.
+    std::FILE* progression = options.apercu ? stderr : stdout;
+    TerminalLot fenetre(choix, progression, isatty(fileno(progression)));
     try {
         lot.preparer(fenetre);
         if (form1.produit.recordCount() == 0) {
-            std::printf("Aucun produit à recalculer pour ce choix dans le magasin %s : rien n'est modifié.\n",
-                        choix.magasin.c_str());
+            std::fprintf(progression, "Aucun produit à recalculer pour ce choix dans le magasin %s : rien n'est modifié.\n",
+                         choix.magasin.c_str());
             return kSucces;
         }
         lot.executer(fenetre);
-    } catch (...) {
+    } catch (const std::exception& erreur) {
         fenetre.finirLigne();
-        throw;
+        if (options.apercu) throw;
+        // The report of what the run committed before it stopped, named after the error.
+        std::string ligneRapport;
+        try {
+            ligneRapport = "Rapport du recalcul interrompu : " + ecrireLeRapport(options, lot.rapport());
+        } catch (const std::exception& echec) {
+            ligneRapport = echec.what();
+        }
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n%s\n", erreur.what(), ligneRapport.c_str());
+        return kEchec;
     }
     fenetre.terminer();
+    Rapport rapport = lot.rapport();
+    if (options.apercu) {
+        trierParEcart(rapport);
+        std::ostringstream texte;
+        if (options.format)
+            ecrireCsv(texte, rapport, *options.format);
+        else
+            imprimerRapport(texte, rapport);
+        std::fputs(texte.str().c_str(), stdout);
+        return kSucces;
+    }
+    std::printf("Rapport du recalcul : %s\n", ecrireLeRapport(options, rapport).c_str());
     return kSucces;
 }
 
@@ -259,7 +333,8 @@ int main(int argc, char** argv) {
             std::fputs(kAide, stdout);
             return kSucces;
         }
-        if (!options.choix.oui && (options.codeStdin || !isatty(STDIN_FILENO)))
+        const bool ecrit = !options.apercu && options.historique.empty();
+        if (ecrit && !options.choix.oui && (options.codeStdin || !isatty(STDIN_FILENO)))
             throw ErreurUsage("pas de terminal pour confirmer le recalcul : ajoutez --oui");
         return executer(options);
     } catch (const ErreurUsage& erreur) {

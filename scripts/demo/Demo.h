@@ -34,6 +34,6 @@ void connecterSociete(Connexion& dbsource, const std::filesystem::path& dossier,
 // The journal of a product in a store, read through the program's own query.
 std::vector<LigneMouvement> lireJournal(Connexion& dbsource, const std::string& produit, const std::string& magasin);
 
-// The journal as an aligned French table, with the opening stock and the running quantity.
+// The product's cost history in the store, as the command line's history prints it.
 void afficherJournal(std::ostream& sortie, const std::filesystem::path& dossier, const std::string& societe,
                      const std::string& produit, const std::string& magasin);

@@ -1,0 +1,47 @@
+// What a run changed, product by product, with its totals: the table a preview shows and the report a run
+// leaves. Written as an aligned table for a terminal, or as CSV for a spreadsheet.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "USTOCK.h"
+
+struct LigneRapport {
+    BilanProduit bilan;
+    std::string description;
+};
+
+struct Rapport {
+    std::string societe;
+    std::string magasin;
+    bool complet = true;  // false: the run stopped; its rows are what it had committed
+    std::vector<LigneRapport> produits;
+};
+
+struct TotauxRapport {
+    int recalcules = 0;
+    int modifies = 0;     // products whose cost or some line's cost changed
+    int lignes = 0;       // lines whose cost changed
+    double valeurAvant = 0;  // stock value: the recalculated quantity at the cost before, and after
+    double valeurApres = 0;
+};
+
+bool estModifie(const BilanProduit& bilan);
+TotauxRapport totaux(const Rapport& rapport);
+// Largest change of cost first, then the products whose stock row had no cost; by code among equals.
+void trierParEcart(Rapport& rapport);
+
+// CSV for a French spreadsheet (";" between fields, decimal comma, UTF-8 with its byte order mark), or for
+// scripts (",", decimal point, no mark).
+enum class FormatCsv { Francais, Point };
+void ecrireCsv(std::ostream& sortie, const Rapport& rapport, FormatCsv format);
+void imprimerRapport(std::ostream& sortie, const Rapport& rapport);
+
+// Where a run's report goes when no file is named: the user's data folder, named by company, store and time.
+std::filesystem::path cheminRapportParDefaut(const std::string& societe, const std::string& magasin, std::time_t quand);
+// Writes the report file, creating its folder; throws naming the file when it cannot.
+void ecrireRapport(const std::filesystem::path& chemin, const Rapport& rapport, FormatCsv format);
