@@ -174,7 +174,8 @@ void RecalculLot::passe(Requete& liste, int reste, FenetreLot& fenetre, const st
         const std::string code = liste.texte(champ);
         fenetre.produitCommence(code);
         try {
-            validations.produitRecalcule(form1_.RecalculerProduit(code, magasin_, drapeau));
+            validations.produitRecalcule(
+                form1_.RecalculerProduit(code, magasin_, suiviPrixAchat_ ? drapeau : std::string()));
         } catch (const ErreurBase& erreur) {
             throw expliquerErreur(erreur, "le produit " + code, validations.consequence(code));
         } catch (const ErreurArithmetique& erreur) {
@@ -244,7 +245,7 @@ void RecalculLot::executer(FenetreLot& fenetre) {
             return;
         }
         try {
-            recalculerPrix();
+            if (prixEnFin_) recalculerPrix(magasin_);
             validations.toutRecalcule();
         } catch (const ErreurBase& erreur) {
             throw expliquerErreur(erreur, "les prix des produits",
@@ -267,13 +268,27 @@ Rapport RecalculLot::rapport() {
         for (produits.open(); !produits.eof(); produits.next()) descriptions[produits.texte(0)] = produits.texte(1);
     } catch (const ErreurBase&) {  // a report without descriptions rather than none
     }
-    for (const BilanProduit& bilan : enregistres_) rapport.produits.push_back({bilan, descriptions[bilan.code]});
+    for (const BilanProduit& bilan : enregistres_)
+        rapport.produits.push_back({magasin_, bilan, descriptions[bilan.code]});
     return rapport;
 }
 
-void RecalculLot::recalculerPrix() {
+void RecalculLot::prixDepuis(const std::string& magasin) {
+    try {
+        TransactionExplicite transaction(datam_.dbsource);
+        datam_.entete.close();
+        datam_.entete.open();
+        recalculerPrix(magasin);
+        transaction.valider();
+        datam_.entete.close();
+    } catch (const ErreurBase& erreur) {
+        throw expliquerErreur(erreur, "les prix des produits", "Les coûts recalculés sont enregistrés, pas les prix.");
+    }
+}
+
+void RecalculLot::recalculerPrix(const std::string& magasin) {
     if (datam_.entete.texte("MAJPRIXACHATPRODUIT") == "NON") {
-        datam_.upprod.setTexte("mag", magasin_);
+        datam_.upprod.setTexte("mag", magasin);
         datam_.upprod.execute();
     }
     for (Executeur* prix : {&datam_.upprod1, &datam_.upprod2, &datam_.upprod3, &datam_.upprod4, &datam_.upprod5,

@@ -26,7 +26,9 @@ public:
     virtual std::string produitFin() const = 0;
     virtual std::string numeroBon() const = 0;      // text of the voucher spin box
 
-    // Shown at once: the product whose recalculation starts, and how many of the pass are left.
+    // Shown at once: a store's run that starts in a whole-company run, the product whose recalculation
+    // starts, and how many of the pass are left.
+    virtual void magasinCommence(int tour, const std::string& magasin) = 0;
     virtual void produitCommence(const std::string& code) = 0;
     virtual void produitsRestants(int nombre) = 0;
     virtual bool confirmer(const std::string& question) = 0;
@@ -76,6 +78,14 @@ public:
     // A preview: the same passes, no question asked and no price statement, in one transaction rolled back
     // at the end, so that nothing stays written and no lock is kept.
     void setApercu(bool apercu) { apercu_ = apercu; }
+    // One store's run among those of a whole company: no price statement at its end, and the products'
+    // purchase price left to the store the prices come from (see prixDepuis).
+    void setParmiLesMagasins(bool suiviPrixAchat) {
+        prixEnFin_ = false;
+        suiviPrixAchat_ = suiviPrixAchat;
+    }
+    // The price statements alone, from the costs of that store, committed together.
+    void prixDepuis(const std::string& magasin);
 
     // What the last run changed: every product of a preview; the products a real run committed, marked
     // incomplete when it stopped before its end.
@@ -94,7 +104,7 @@ private:
     void preparerInstructions();
     // Recalculates every product of the list, counting down from reste.
     void passe(Requete& liste, int reste, FenetreLot& fenetre, const std::string& drapeau, Validations& validations);
-    void recalculerPrix();
+    void recalculerPrix(const std::string& magasin);
     // What a run leaves once its work is committed: the product list on the store's products.
     void finir();
 
@@ -103,6 +113,8 @@ private:
     std::string magasin_;  // the store code the prepared run works on
     Validation validation_;
     bool apercu_ = false;
+    bool prixEnFin_ = true;
+    bool suiviPrixAchat_ = true;
     std::vector<BilanProduit> enregistres_;  // what the run committed, or computed in a preview
     bool complet_ = true;
 };

@@ -328,6 +328,10 @@ std::string TFMajTarifs::Choix::produitDebut() const { return f_.PrDeb->currentT
 std::string TFMajTarifs::Choix::produitFin() const { return f_.PrFin->currentText().toStdString(); }
 std::string TFMajTarifs::Choix::numeroBon() const { return f_.ben->text().toStdString(); }
 
+void TFMajTarifs::Choix::magasinCommence(int tour, const std::string& magasin) {
+    f_.StatusBar2->setTexte(0, QStringLiteral("Tour %1, magasin %2").arg(tour).arg(QString::fromStdString(magasin)));
+}
+
 void TFMajTarifs::Choix::produitCommence(const std::string& code) {
     f_.StatusBar2->setTexte(0, QString::fromStdString(kPrefixeRecalcul + code));
 }

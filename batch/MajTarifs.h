@@ -75,6 +75,7 @@ private:
         std::string produitDebut() const override;
         std::string produitFin() const override;
         std::string numeroBon() const override;
+        void magasinCommence(int tour, const std::string& magasin) override;
         void produitCommence(const std::string& code) override;
         void produitsRestants(int nombre) override;
         bool confirmer(const std::string& question) override;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <tuple>
 
 #include "Tableau.h"
 
@@ -25,7 +26,7 @@ std::string champCsv(const std::string& texte, char separateur) {
     return cite + "\"";
 }
 
-const std::vector<std::string> kTitres = {"Produit",          "Désignation",       "PMUP avant",
+const std::vector<std::string> kTitres = {"Magasin",          "Produit",          "Désignation",       "PMUP avant",
                                           "PMUP après",       "Écart PMUP",        "Qté stock (base)",
                                           "Qté recalculée",   "Lignes modifiées",  "Plus grand écart ligne"};
 
@@ -33,7 +34,8 @@ const std::vector<std::string> kTitres = {"Produit",          "Désignation",   
 std::vector<std::string> cellules(const LigneRapport& ligne, FormatCsv format) {
     const BilanProduit& b = ligne.bilan;
     const auto avant = [&](double x) { return b.coutAvant ? nombre(x, 4, format) : std::string(); };
-    return {b.code,
+    return {ligne.magasin,
+            b.code,
             ligne.description,
             avant(b.coutAvant.value_or(0)),
             nombre(b.coutApres, 4, format),
@@ -85,7 +87,7 @@ void trierParEcart(Rapport& rapport) {
     std::stable_sort(rapport.produits.begin(), rapport.produits.end(),
                      [&](const LigneRapport& a, const LigneRapport& b) {
                          if (ecart(a.bilan) != ecart(b.bilan)) return ecart(a.bilan) > ecart(b.bilan);
-                         return a.bilan.code < b.bilan.code;
+                         return std::tie(a.bilan.code, a.magasin) < std::tie(b.bilan.code, b.magasin);
                      });
 }
 
@@ -105,7 +107,7 @@ void ecrireCsv(std::ostream& sortie, const Rapport& rapport, FormatCsv format) {
 
 void imprimerRapport(std::ostream& sortie, const Rapport& rapport) {
     std::vector<ColonneTableau> colonnes;
-    for (std::size_t i = 0; i < kTitres.size(); ++i) colonnes.push_back({kTitres[i], i >= 2});
+    for (std::size_t i = 0; i < kTitres.size(); ++i) colonnes.push_back({kTitres[i], i >= 3});
     std::vector<std::vector<std::string>> lignes;
     for (const LigneRapport& produit : rapport.produits) lignes.push_back(cellules(produit, FormatCsv::Francais));
     sortie << entete(rapport) << "\n\n";

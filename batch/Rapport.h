@@ -11,13 +11,14 @@
 #include "USTOCK.h"
 
 struct LigneRapport {
+    std::string magasin;
     BilanProduit bilan;
     std::string description;
 };
 
 struct Rapport {
     std::string societe;
-    std::string magasin;
+    std::string magasin;  // the store, or every store of a whole-company run
     bool complet = true;  // false: the run stopped; its rows are what it had committed
     std::vector<LigneRapport> produits;
 };

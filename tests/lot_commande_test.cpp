@@ -194,11 +194,11 @@ TEST_F(LotCommandeTest, ApercuEnCsvPuisRapportDuRecalculReel) {
     while (std::size_t n = std::fread(tampon.data(), 1, tampon.size(), flux)) csv.append(tampon.data(), n);
     EXPECT_EQ(pclose(flux), 0);
     EXPECT_EQ(libre->vidage(true), avant) << "a preview writes nothing";
-    EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF" "Société LIBRE, magasin M1\r\nProduit;Désignation;PMUP avant;PMUP après;"))
+    EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF" "Société LIBRE, magasin M1\r\nMagasin;Produit;Désignation;PMUP avant;PMUP après;"))
         << csv;
     // Largest change first: P2 from 1 to 1.5, then P1 whose stock row had no cost.
-    EXPECT_NE(csv.find("\r\nP2;Pâte à crêpes;1,0000;1,5000;0,5000;0,0000;1,0000;1;1,2500\r\nP1;Farine;;3,0000;;0,0000;"
-                       "20,0000;0;0,0000\r\n"),
+    EXPECT_NE(csv.find("\r\nM1;P2;Pâte à crêpes;1,0000;1,5000;0,5000;0,0000;1,0000;1;1,2500\r\nM1;P1;Farine;;3,0000;;"
+                       "0,0000;20,0000;0;0,0000\r\n"),
               std::string::npos) << csv;
     EXPECT_NE(csv.find("Valeur du stock (quantité recalculée × coût) : 1,00 → 61,50"), std::string::npos) << csv;
 

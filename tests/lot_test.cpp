@@ -27,6 +27,9 @@ public:
     std::string produitDebut() const override { return prDeb; }
     std::string produitFin() const override { return prFin; }
     std::string numeroBon() const override { return bon; }
+    void magasinCommence(int tour, const std::string& magasin) override {
+        evenements.push_back("== " + std::to_string(tour) + " " + magasin);
+    }
     void produitCommence(const std::string& code) override { evenements.push_back("[0] " + code); }
     void produitsRestants(int nombre) override { evenements.push_back("[1] " + std::to_string(nombre)); }
     bool confirmer(const std::string& question) override {
