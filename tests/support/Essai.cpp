@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "Executeur.h"
@@ -34,6 +35,15 @@ std::string litteral(const Nombre& nombre) {
     std::snprintf(tampon, sizeof tampon, "%.17g", *nombre);
     return tampon;
 }
+
+int portServeurEssai() {
+    const char* port = std::getenv("PMUP_FB_PORT");
+    if (!port || !*port)
+        throw std::runtime_error("PMUP_FB_PORT est absent : ce test demande le serveur privé (SERVEUR dans test_pmup).");
+    return std::stoi(port);
+}
+
+std::string adresseServeurEssai() { return "127.0.0.1/" + std::to_string(portServeurEssai()); }
 
 DossierEssai::DossierEssai(std::string_view nom) {
     static std::atomic<int> compteur{0};
