@@ -41,7 +41,8 @@ puis les prix d'achat et de vente.
   --enregistrer FICHIER écrit dans FICHIER chaque instruction exécutée et ses valeurs (pour les mesures)
   --help                affiche cette aide
 
-L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécutable (sans fichier : local).
+L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécutable s'il y est, sinon dans
+$XDG_CONFIG_HOME/pmupstock/ (par défaut ~/.config/pmupstock/) ; sans fichier, les bases sont locales.
 Codes de sortie : 0 recalcul terminé, 1 erreur, 2 mauvais usage, 3 mot de passe refusé.
 )";
 
@@ -132,7 +133,7 @@ std::string lireCode(bool depuisEntree) {
 int executer(const Options& options) {
     std::string adresse;
     try {
-        adresse = adresseServeurConfiguree(lireVeridoru(dossierExecutable()));
+        adresse = adresseServeurConfiguree(lireVeridoru(dossierVeridoru(dossierExecutable())));
     } catch (const std::exception& erreur) {
         std::fprintf(stderr, "%s\n", erreur.what());  // as the program does: the run goes on, locally
     }
