@@ -183,9 +183,11 @@ TEST_F(BaseTest, DeconnexionFermeLesRequetesEtReconnexionRepreparer) {
 }
 
 TEST_F(BaseTest, ConflitDeVerrouImmediat) {
-    // Another user holds the row in an open transaction (isql), and says so through a file.
+    // Another user holds the row in an open transaction (isql), and says so through a file. It attaches as
+    // SYSDBA, the tables' owner: an account other than root would otherwise be its operating system name.
     const std::string signal = dossier / "verrou-pris";
-    const std::string commande = "isql-fb -q '" + SocieteEssai::fichier(dossier / "soc1") + "' >/dev/null 2>&1";
+    const std::string commande =
+        "isql-fb -q -user SYSDBA '" + SocieteEssai::fichier(dossier / "soc1") + "' >/dev/null 2>&1";
     FILE* autre = popen(commande.c_str(), "w");
     ASSERT_NE(autre, nullptr);
     std::fprintf(autre, "update t set nom='pris' where id=1;\nshell touch '%s';\n", signal.c_str());
