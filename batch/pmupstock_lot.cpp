@@ -66,8 +66,9 @@ puis les prix d'achat et de vente, et écrit le rapport de ce qui a changé, pro
   --enregistrer FICHIER écrit dans FICHIER chaque instruction exécutée et ses valeurs (pour les mesures)
   --help                affiche cette aide
 
-L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécutable (sans fichier : local ;
-un fichier illisible arrête le recalcul). Un choix qui ne retient aucun produit ne modifie rien.
+L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécutable s'il y est, sinon dans
+$XDG_CONFIG_HOME/pmupstock/ (par défaut ~/.config/pmupstock/) ; sans fichier, les bases sont locales, et
+un fichier illisible arrête le recalcul. Un choix qui ne retient aucun produit ne modifie rien.
 Codes de sortie : 0 recalcul terminé (ou rien à recalculer), 1 erreur, 2 mauvais usage ou choix inconnu,
 3 mot de passe refusé.
 )";
@@ -232,7 +233,7 @@ int executer(const Options& options) {
     std::string adresse;
     Validation validation;
     try {
-        const auto parametres = lireVeridoru(dossierExecutable());
+        const auto parametres = lireVeridoru(dossierVeridoru(dossierExecutable()));
         adresse = adresseServeurConfiguree(parametres);
         validation = options.validation.value_or(lireValidation(validationConfiguree(parametres)));
     } catch (const std::exception& erreur) {

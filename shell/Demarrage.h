@@ -7,5 +7,5 @@
 #include "Application.h"
 #include "Dialogues.h"
 
-// dossier: the executable's folder, where the settings file lives. Returns the event loop's exit code.
+// dossier: the settings file's folder (dossierVeridoru). Returns the event loop's exit code.
 int demarrer(ui::Application& application, const ui::Dialogues& dialogues, const std::filesystem::path& dossier);

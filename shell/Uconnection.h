@@ -15,7 +15,7 @@
 
 class TFConnection final : public QDialog {
 public:
-    // dossier: the executable's folder, where the settings file lives.
+    // dossier: the settings file's folder (dossierVeridoru).
     TFConnection(std::filesystem::path dossier, const ui::Dialogues& dialogues, ui::Application& application,
                  QWidget* parent = nullptr);
     TFConnection(const TFConnection&) = delete;

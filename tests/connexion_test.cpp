@@ -271,8 +271,9 @@ TEST(ServeurTcp, AttachementParAdresseEtAlias) {
     soc.magasin("M1", "Magasin un");
     Connexion cx;
     cx.setHostName("127.0.0.1");
+    cx.setPort(portServeurEssai());
     cx.setDatabase(SocieteEssai::fichier(dossier / "soc1"));
-    EXPECT_EQ(cx.chaineAttachement(), "127.0.0.1:" + SocieteEssai::fichier(dossier / "soc1"));
+    EXPECT_EQ(cx.chaineAttachement(), adresseServeurEssai() + ":" + SocieteEssai::fichier(dossier / "soc1"));
     cx.connect();
     Requete q(cx, "select magasin from magasins");
     q.open();
@@ -288,11 +289,11 @@ TEST(DataModule, ListeDesSocietesParAliasLocalEtParAdresse) {
         societes.societe("S10", "Dix", "/y");
         societes.societe("S1", "Un", "/z");
     }
-    for (const std::string adresse : {"", "127.0.0.1"}) {
+    for (const std::string& adresse : {std::string(), adresseServeurEssai()}) {
         int erreurs = 0;
         Tdatam datam(adresse, [&](const std::exception&) { ++erreurs; });
         EXPECT_EQ(erreurs, 0);
-        EXPECT_EQ(datam.societe.database(), adresse.empty() ? "mabase" : "127.0.0.1:mabase");
+        EXPECT_EQ(datam.societe.database(), adresse.empty() ? "mabase" : adresse + ":mabase");
         EXPECT_EQ(datam.societe.hostName(), "");
         std::vector<std::string> codes;
         for (datam.socsource.first(); !datam.socsource.eof(); datam.socsource.next())
@@ -328,6 +329,7 @@ TEST(ServeurTcp, CompteDuSiteParLesVariablesStandardEtMotDePasseJamaisAffiche) {
     SocieteEssai soc(dossier / "soc1");
     Connexion cx;
     cx.setHostName("127.0.0.1");
+    cx.setPort(portServeurEssai());
     cx.setDatabase(SocieteEssai::fichier(dossier / "soc1"));
     setenv("ISC_PASSWORD", "faux-Secret-42", 1);
     try {

@@ -244,7 +244,7 @@ TEST_F(LotCommandeTest, FichierDeParametres) {
     const auto ecrire = [&](const std::string& contenu) {
         std::ofstream(installation / "Veridoru.txt", std::ios::binary) << contenu;
     };
-    ecrire("1\r\n127.0.0.1\r\nmabase");
+    ecrire("1\r\n" + adresseServeurEssai() + "\r\nmabase");
     r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 0) << r.sortie;
     EXPECT_EQ(libre->reel("select puht from stock"), 3);

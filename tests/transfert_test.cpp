@@ -332,7 +332,7 @@ TEST_F(TransfertTest, ActiverOuvreLaSocieteChoisie) {
 
 TEST_F(TransfertTest, DeAVersBSurLeServeur) {
     societes({{"A", "Alpha", std::nullopt}, {"B", "Beta", "cle"}});
-    EIP.setText("127.0.0.1");
+    EIP.setText(QString::fromStdString(adresseServeurEssai()));
     demarrer();
     activer(code(""));
     ASSERT_TRUE(FMajTarifs->isVisible());
@@ -340,7 +340,7 @@ TEST_F(TransfertTest, DeAVersBSurLeServeur) {
 
     choisir({Qt::Key_End});
     EXPECT_TRUE(activer(code("cle")));
-    EXPECT_EQ(datam->dbsource.hostName(), "127.0.0.1");
+    EXPECT_EQ(datam->dbsource.hostName(), adresseServeurEssai());
     verifierListesDe("B");
     EXPECT_FALSE(Form1->famille.active()) << "closed by the reconnection";
     EXPECT_EQ(FMajTarifs->windowTitle(), kLegende + "B");

@@ -110,6 +110,11 @@ private:
     std::FILE* isql_;
 };
 
+// The private server a test program asked for (test_pmup's SERVEUR): its port, from PMUP_FB_PORT, and its
+// address as a server address is configured, "127.0.0.1/PORT".
+int portServeurEssai();
+std::string adresseServeurEssai();
+
 // SQL literal of a value: 'text' with quotes doubled, a number, or NULL.
 std::string litteral(const Texte& texte);
 std::string litteral(const Nombre& nombre);
