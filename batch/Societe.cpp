@@ -198,9 +198,11 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 passage.magasins.push_back(magasin);
                 ++bilan.executions;
                 fenetre.magasinCommence(tour, magasin);
+                // Every store's run over every product, as a first run after start-up.
                 if (fenetre.Portee() == PorteeTous) {
                     form1_.produit.close();
                     form1_.produit.setSql(kSqlProduitsDemarrage);
+                    form1_.produit.open();
                 }
                 FenetreMagasin fenetreMagasin(fenetre, magasin, noms[magasin]);
                 RecalculLot lot(datam_, form1_);

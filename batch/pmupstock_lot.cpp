@@ -18,6 +18,7 @@
 #include "Acces.h"
 #include "Enregistrement.h"
 #include "Historique.h"
+#include "Societe.h"
 #include "Lot.h"
 #include "Terminal.h"
 #include "Texte1252.h"
@@ -31,10 +32,12 @@ constexpr int kSucces = 0;
 constexpr int kEchec = 1;
 constexpr int kUsage = 2;
 constexpr int kCodeRefuse = 3;
+constexpr int kPrixInstables = 4;
 
 constexpr const char* kAide = R"(Usage : pmupstock-lot --societe CODE --magasin CODE [options]
        pmupstock-lot --societe CODE --magasin CODE --apercu [options]
        pmupstock-lot --societe CODE --magasin CODE --historique PRODUIT
+       pmupstock-lot --societe CODE --tous-magasins [options]
 
 Recalcule le PMUP des produits d'un magasin d'une société, comme le bouton Appliquer de l'assistant,
 puis les prix d'achat et de vente, et écrit le rapport de ce qui a changé, produit par produit.
@@ -54,6 +57,13 @@ puis les prix d'achat et de vente, et écrit le rapport de ce qui a changé, pro
                           lot      à la fin seulement : tout ou rien, mais les lignes écrites restent
                                    bloquées pour les autres utilisateurs jusqu'à la fin du recalcul ;
                           N        tous les N produits, entre les deux.
+  --tous-magasins       recalcule tous les magasins de la société dans l'ordre des transferts et des
+                        productions entre eux ; des magasins qui s'alimentent l'un l'autre sont
+                        recalculés de nouveau tant que les prix qui passent de l'un à l'autre changent
+  --prix-depuis CODE    avec --tous-magasins : le magasin dont les coûts donnent les prix des produits,
+                        appliqués une fois à la fin (par défaut le premier magasin par code)
+  --tours-max N         avec --tous-magasins : au plus N tours par groupe de magasins (20 par défaut) ;
+                        au-delà, arrêt en nommant les lignes qui bougent encore
   --apercu              montre ce que le recalcul changerait, sans rien enregistrer ni bloquer ensuite :
                         le même recalcul, annulé à la fin ; aucune confirmation, aucun rapport écrit
   --rapport FICHIER     écrit le rapport du recalcul dans FICHIER (par défaut dans
@@ -70,7 +80,7 @@ L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécut
 $XDG_CONFIG_HOME/pmupstock/ (par défaut ~/.config/pmupstock/) ; sans fichier, les bases sont locales, et
 un fichier illisible arrête le recalcul. Un choix qui ne retient aucun produit ne modifie rien.
 Codes de sortie : 0 recalcul terminé (ou rien à recalculer), 1 erreur, 2 mauvais usage ou choix inconnu,
-3 mot de passe refusé.
+3 mot de passe refusé, 4 prix entre magasins encore en mouvement après --tours-max tours.
 )";
 
 struct Options {
@@ -81,6 +91,8 @@ struct Options {
     std::string rapport;
     std::optional<FormatCsv> format;
     std::string historique;
+    bool tousMagasins = false;
+    ChoixSociete societeEntiere;
     bool codeStdin = false;
     bool aide = false;
     std::string enregistrement;
@@ -160,6 +172,16 @@ Options lireOptions(int argc, char** argv) {
             } catch (const ErreurSaisie& erreur) {
                 throw ErreurUsage(erreur.what());
             }
+        } else if (option == "--tous-magasins") {
+            options.tousMagasins = true;
+        } else if (option == "--prix-depuis") {
+            options.societeEntiere.magasinPrix = valeur();
+        } else if (option == "--tours-max") {
+            const std::string nombre = valeur();
+            if (nombre.empty() || nombre.size() > 4 || nombre.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(nombre) < 1)
+                throw ErreurUsage("--tours-max attend un nombre de tours de 1 à 9999 : « " + nombre + " »");
+            options.societeEntiere.toursMax = std::stoi(nombre);
         } else if (option == "--apercu") {
             options.apercu = true;
         } else if (option == "--rapport") {
@@ -183,7 +205,16 @@ Options lireOptions(int argc, char** argv) {
     }
     if (options.aide) return options;
     if (options.societe.empty()) throw ErreurUsage("--societe est obligatoire");
-    if (options.choix.magasin.empty()) throw ErreurUsage("--magasin est obligatoire");
+    if (options.tousMagasins) {
+        if (!options.choix.magasin.empty())
+            throw ErreurUsage("--tous-magasins recalcule chaque magasin : --magasin ne s'emploie pas avec");
+        if (options.apercu || !options.historique.empty())
+            throw ErreurUsage("--tous-magasins ne s'emploie ni avec --apercu ni avec --historique");
+    } else if (options.choix.magasin.empty()) {
+        throw ErreurUsage("--magasin est obligatoire (ou --tous-magasins)");
+    } else if (!options.societeEntiere.magasinPrix.empty() || options.societeEntiere.toursMax != ChoixSociete{}.toursMax) {
+        throw ErreurUsage("--prix-depuis et --tours-max ne servent qu'avec --tous-magasins");
+    }
     if (!options.historique.empty() && (options.apercu || intervalleDonne || bonDonne || !options.rapport.empty()))
         throw ErreurUsage("--historique s'emploie seul, avec --societe et --magasin");
     if (options.apercu && !options.rapport.empty())
@@ -229,6 +260,45 @@ std::string ecrireLeRapport(const Options& options, const Rapport& rapport) {
     return chemin.string();
 }
 
+// Every store of the company, then the prices from one store; the end says what each round did.
+int recalculerLaSociete(const Options& options, Tdatam& datam, TForm1& form1, Validation validation) {
+    RecalculSociete societe(datam, form1);
+    TerminalLot fenetre(options.choix, stdout, isatty(STDOUT_FILENO));
+    BilanSociete bilan;
+    try {
+        bilan = societe.appliquer(fenetre, options.societeEntiere, validation);
+    } catch (const ErreurSaisie& erreur) {
+        throw ErreurChoix(erreur.what());
+    } catch (const std::exception& erreur) {
+        fenetre.finirLigne();
+        std::string ligneRapport;
+        try {
+            ligneRapport = "Rapport du recalcul interrompu : " + ecrireLeRapport(options, societe.rapport());
+        } catch (const std::exception& echec) {
+            ligneRapport = echec.what();
+        }
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n%s\n", erreur.what(), ligneRapport.c_str());
+        return dynamic_cast<const ErreurTours*>(&erreur) ? kPrixInstables : kEchec;
+    }
+    fenetre.finirLigne();
+    std::printf("Ordre des magasins :");
+    for (const auto& groupe : bilan.groupes) {
+        std::string texte;
+        for (const std::string& m : groupe) texte += (texte.empty() ? "" : " ↔ ") + m;
+        std::printf(" %s%s", texte.c_str(), &groupe == &bilan.groupes.back() ? "\n" : " →");
+    }
+    for (const TourMagasins& tour : bilan.tours) {
+        std::string magasins;
+        for (const std::string& m : tour.magasins) magasins += (magasins.empty() ? "" : ", ") + m;
+        std::printf("Tour %d : %s ; %d prix entre magasins modifiés\n", tour.tour, magasins.c_str(), tour.prixModifies);
+    }
+    std::printf("%d recalculs de magasin. Prix des produits depuis le magasin %s%s.\n", bilan.executions,
+                bilan.magasinPrix.c_str(), options.societeEntiere.magasinPrix.empty() ? " (le premier par code)" : "");
+    std::printf("Rapport du recalcul : %s\n", ecrireLeRapport(options, societe.rapport()).c_str());
+    return kSucces;
+}
+
 int executer(const Options& options) {
     std::string adresse;
     Validation validation;
@@ -266,6 +336,8 @@ int executer(const Options& options) {
         return kCodeRefuse;
     }
     form1.pass.close();
+
+    if (options.tousMagasins) return recalculerLaSociete(options, datam, form1, validation);
 
     ChoixLot choix = options.choix;
     if (!form1.Modele.locate("CODEMAGASIN", choix.magasin))

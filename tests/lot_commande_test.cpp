@@ -304,4 +304,27 @@ TEST(LotCommandeDemo, SocieteDeDemonstrationGardeeParSonCode) {
     std::filesystem::remove(liste);
 }
 
+TEST(LotCommandeDemo, TousLesMagasinsJusquAuxPrixStablesOuArretAuPlafond) {
+    DossierEssai dossier("lot-societe");
+    creerDemo(dossier.chemin(), kGraineDemo);
+    const std::string liste = std::string(std::getenv("PMUP_FBROOT")) + "/data/societes.fdb";
+    std::filesystem::copy_file(dossier / kFichierSocietes, liste, std::filesystem::copy_options::overwrite_existing);
+
+    Resultat r = lancer("--societe LEMOINE --tous-magasins --tours-max 1 --oui");
+    EXPECT_EQ(r.statut, 4) << r.sortie;
+    EXPECT_NE(r.sortie.find("Les prix entre les magasins M01 à M02 bougent encore après 1 tours ; lignes encore en "
+                            "mouvement :\n  "),
+              std::string::npos) << r.sortie;
+
+    DossierEssai donnees("donnees");
+    r = lancer("--societe LEMOINE --tous-magasins --oui --rapport '" + (donnees / "rapport.csv") + "'");
+    EXPECT_EQ(r.statut, 0) << r.sortie;
+    EXPECT_NE(r.sortie.find("Ordre des magasins : DEP → M01 ↔ M02\n"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("Prix des produits depuis le magasin DEP (le premier par code)."), std::string::npos);
+    std::ifstream fichier(donnees / "rapport.csv", std::ios::binary);
+    const std::string rapport((std::istreambuf_iterator<char>(fichier)), std::istreambuf_iterator<char>());
+    for (const char* magasin : {"\nDEP;ATE011;", "\nM01;ATE011;", "\nM02;ATE011;"})
+        EXPECT_NE(rapport.find(magasin), std::string::npos) << magasin;
+}
+
 }  // namespace
