@@ -26,12 +26,23 @@ std::string champCsv(const std::string& texte, char separateur) {
     return cite + "\"";
 }
 
-const std::vector<std::string> kTitres = {"Magasin",          "Produit",          "Désignation",       "PMUP avant",
-                                          "PMUP après",       "Écart PMUP",        "Qté stock (base)",
-                                          "Qté recalculée",   "Lignes modifiées",  "Plus grand écart ligne"};
+std::string entete(const Rapport& rapport) {
+    return "Société " + rapport.societe + ", magasin " + rapport.magasin +
+           (rapport.complet ? "" : " — RECALCUL INTERROMPU : seuls les produits enregistrés figurent ici");
+}
+
+}  // namespace
+
+const std::vector<std::string>& titresRapport() {
+    static const std::vector<std::string> titres = {"Magasin",          "Produit",        "Désignation",
+                                                    "PMUP avant",       "PMUP après",     "Écart PMUP",
+                                                    "Qté stock (base)", "Qté recalculée", "Lignes modifiées",
+                                                    "Plus grand écart ligne"};
+    return titres;
+}
 
 // A product's row: the cost before is empty when the stock row had none.
-std::vector<std::string> cellules(const LigneRapport& ligne, FormatCsv format) {
+std::vector<std::string> cellulesRapport(const LigneRapport& ligne, FormatCsv format) {
     const BilanProduit& b = ligne.bilan;
     const auto avant = [&](double x) { return b.coutAvant ? nombre(x, 4, format) : std::string(); };
     return {ligne.magasin,
@@ -55,13 +66,6 @@ std::vector<std::string> lignesTotaux(const Rapport& rapport, FormatCsv format) 
                 nombre(t.valeurApres, 2, format)};
 }
 
-std::string entete(const Rapport& rapport) {
-    return "Société " + rapport.societe + ", magasin " + rapport.magasin +
-           (rapport.complet ? "" : " — RECALCUL INTERROMPU : seuls les produits enregistrés figurent ici");
-}
-
-}  // namespace
-
 bool estModifie(const BilanProduit& bilan) {
     return !bilan.coutAvant || *bilan.coutAvant != bilan.coutApres || bilan.lignesModifiees > 0;
 }
@@ -79,14 +83,16 @@ TotauxRapport totaux(const Rapport& rapport) {
     return t;
 }
 
+double ecartClasse(const BilanProduit& bilan) {
+    return bilan.coutAvant ? std::fabs(bilan.coutApres - *bilan.coutAvant) : -1.0;
+}
+
 void trierParEcart(Rapport& rapport) {
     // A product whose stock row had no cost has no change to rank: it comes after those that had one.
-    const auto ecart = [](const BilanProduit& b) {
-        return b.coutAvant ? std::fabs(b.coutApres - *b.coutAvant) : -1.0;
-    };
     std::stable_sort(rapport.produits.begin(), rapport.produits.end(),
                      [&](const LigneRapport& a, const LigneRapport& b) {
-                         if (ecart(a.bilan) != ecart(b.bilan)) return ecart(a.bilan) > ecart(b.bilan);
+                         if (ecartClasse(a.bilan) != ecartClasse(b.bilan))
+                             return ecartClasse(a.bilan) > ecartClasse(b.bilan);
                          return std::tie(a.bilan.code, a.magasin) < std::tie(b.bilan.code, b.magasin);
                      });
 }
@@ -100,16 +106,16 @@ void ecrireCsv(std::ostream& sortie, const Rapport& rapport, FormatCsv format) {
     };
     if (format == FormatCsv::Francais) sortie << "\xEF\xBB\xBF";
     ligne({entete(rapport)});
-    ligne(kTitres);
-    for (const LigneRapport& produit : rapport.produits) ligne(cellules(produit, format));
+    ligne(titresRapport());
+    for (const LigneRapport& produit : rapport.produits) ligne(cellulesRapport(produit, format));
     for (const std::string& total : lignesTotaux(rapport, format)) ligne({total});
 }
 
 void imprimerRapport(std::ostream& sortie, const Rapport& rapport) {
     std::vector<ColonneTableau> colonnes;
-    for (std::size_t i = 0; i < kTitres.size(); ++i) colonnes.push_back({kTitres[i], i >= 3});
+    for (std::size_t i = 0; i < titresRapport().size(); ++i) colonnes.push_back({titresRapport()[i], i >= 3});
     std::vector<std::vector<std::string>> lignes;
-    for (const LigneRapport& produit : rapport.produits) lignes.push_back(cellules(produit, FormatCsv::Francais));
+    for (const LigneRapport& produit : rapport.produits) lignes.push_back(cellulesRapport(produit, FormatCsv::Francais));
     sortie << entete(rapport) << "\n\n";
     imprimerTableau(sortie, colonnes, lignes);
     sortie << '\n';
@@ -117,7 +123,7 @@ void imprimerRapport(std::ostream& sortie, const Rapport& rapport) {
 }
 
 std::filesystem::path cheminRapportParDefaut(const std::string& societe, const std::string& magasin,
-                                             std::time_t quand) {
+                                             std::time_t quand, const std::string& prefixe) {
     const char* donnees = std::getenv("XDG_DATA_HOME");
     const char* maison = std::getenv("HOME");
     const std::filesystem::path racine = donnees && *donnees ? std::filesystem::path(donnees)
@@ -126,7 +132,7 @@ std::filesystem::path cheminRapportParDefaut(const std::string& societe, const s
     std::tm local{};
     localtime_r(&quand, &local);
     std::strftime(horodatage, sizeof horodatage, "%Y%m%d-%H%M%S", &local);
-    return racine / "pmupstock" / "rapports" / (societe + "-" + magasin + "-" + horodatage + ".csv");
+    return racine / "pmupstock" / "rapports" / (prefixe + societe + "-" + magasin + "-" + horodatage + ".csv");
 }
 
 void ecrireRapport(const std::filesystem::path& chemin, const Rapport& rapport, FormatCsv format) {

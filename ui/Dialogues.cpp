@@ -1,6 +1,8 @@
 #include "Dialogues.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
 
 #include "Abandon.h"
 
@@ -31,6 +33,21 @@ bool Dialogues::confirmer(const QString& question) const {
 void Dialogues::informer(const QString& message) const {
     QMessageBox boite(QMessageBox::NoIcon, titre_, message, QMessageBox::Ok);
     montrer(boite);
+}
+
+QString Dialogues::choisirFichierEnregistrement(const QString& titre, const QString& propose,
+                                               const QString& filtre) const {
+    // Qt's own dialog, in French like the rest, whatever the desktop's is.
+    QFileDialog dialogue(QApplication::activeWindow(), titre, propose, filtre);
+    dialogue.setOption(QFileDialog::DontUseNativeDialog);
+    dialogue.setAcceptMode(QFileDialog::AcceptSave);
+    dialogue.setLabelText(QFileDialog::Accept, QStringLiteral("&Enregistrer"));
+    dialogue.setLabelText(QFileDialog::Reject, QStringLiteral("&Annuler"));
+    dialogue.setLabelText(QFileDialog::FileName, QStringLiteral("&Nom du fichier :"));
+    dialogue.setLabelText(QFileDialog::FileType, QStringLiteral("&Type :"));
+    dialogue.setLabelText(QFileDialog::LookIn, QStringLiteral("&Dossier :"));
+    if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty()) return {};
+    return dialogue.selectedFiles().front();
 }
 
 void Dialogues::montrerErreur(const std::exception& erreur) const {
