@@ -260,6 +260,18 @@ std::string ecrireLeRapport(const Options& options, const Rapport& rapport) {
     return chemin.string();
 }
 
+// A run that stopped: its error, then the report of what it had committed, named last.
+void signalerEchec(const std::exception& erreur, const Options& options, const Rapport& rapport) {
+    std::string ligneRapport;
+    try {
+        ligneRapport = "Rapport du recalcul interrompu : " + ecrireLeRapport(options, rapport);
+    } catch (const std::exception& echec) {
+        ligneRapport = echec.what();
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n%s\n", erreur.what(), ligneRapport.c_str());
+}
+
 // Every store of the company, then the prices from one store; the end says what each round did.
 int recalculerLaSociete(const Options& options, Tdatam& datam, TForm1& form1, Validation validation) {
     RecalculSociete societe(datam, form1);
@@ -271,14 +283,7 @@ int recalculerLaSociete(const Options& options, Tdatam& datam, TForm1& form1, Va
         throw ErreurChoix(erreur.what());
     } catch (const std::exception& erreur) {
         fenetre.finirLigne();
-        std::string ligneRapport;
-        try {
-            ligneRapport = "Rapport du recalcul interrompu : " + ecrireLeRapport(options, societe.rapport());
-        } catch (const std::exception& echec) {
-            ligneRapport = echec.what();
-        }
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n%s\n", erreur.what(), ligneRapport.c_str());
+        signalerEchec(erreur, options, societe.rapport());
         return dynamic_cast<const ErreurTours*>(&erreur) ? kPrixInstables : kEchec;
     }
     fenetre.finirLigne();
@@ -367,15 +372,7 @@ int executer(const Options& options) {
     } catch (const std::exception& erreur) {
         fenetre.finirLigne();
         if (options.apercu) throw;
-        // The report of what the run committed before it stopped, named after the error.
-        std::string ligneRapport;
-        try {
-            ligneRapport = "Rapport du recalcul interrompu : " + ecrireLeRapport(options, lot.rapport());
-        } catch (const std::exception& echec) {
-            ligneRapport = echec.what();
-        }
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n%s\n", erreur.what(), ligneRapport.c_str());
+        signalerEchec(erreur, options, lot.rapport());
         return kEchec;
     }
     fenetre.terminer();

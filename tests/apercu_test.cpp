@@ -20,30 +20,13 @@
 #include "Essai.h"
 #include "FenetreApercu.h"
 #include "FenetreHistorique.h"
+#include "FenetreLotEssai.h"
 #include "Lot.h"
 #include "RepondeurScripte.h"
 #include "USTOCK.h"
 #include "base.h"
 
 namespace {
-
-// Plays the wizard for a preview of every product in M1.
-struct FenetreApercuEssai final : FenetreLot {
-    PorteeRecalcul Portee() const override { return PorteeTous; }
-    std::string codeMagasin() const override { return "M1"; }
-    std::string nomMagasin() const override { return "Centre"; }
-    std::string familleDebut() const override { return {}; }
-    std::string familleFin() const override { return {}; }
-    std::string produitDebut() const override { return {}; }
-    std::string produitFin() const override { return {}; }
-    std::string numeroBon() const override { return "1"; }
-    void magasinCommence(int, const std::string&) override {}
-    void produitCommence(const std::string&) override {}
-    void produitsRestants(int) override {}
-    bool confirmer(const std::string&) override { return true; }
-    void informer(const std::string&) override {}
-    void passeTerminee(const std::string&) override {}
-};
 
 class ApercuTest : public ::testing::Test {
 protected:
@@ -71,7 +54,7 @@ protected:
     Rapport apercu() {
         RecalculLot lot(datam, *form1);
         lot.setApercu(true);
-        FenetreApercuEssai fenetre;
+        FenetreLotEssai fenetre;
         lot.appliquer(fenetre);
         return lot.rapport();
     }

@@ -33,6 +33,11 @@ Resultat lancer(const std::string& arguments, const std::string& entree = "",
     return {WIFEXITED(statut) ? WEXITSTATUS(statut) : -1, sortie};
 }
 
+std::string contenu(const std::string& chemin) {
+    std::ifstream fichier(chemin, std::ios::binary);
+    return {std::istreambuf_iterator<char>(fichier), std::istreambuf_iterator<char>()};
+}
+
 class LotCommandeTest : public ::testing::Test {
 protected:
     DossierEssai dossier{"lot-commande"};
@@ -211,8 +216,7 @@ TEST_F(LotCommandeTest, ApercuEnCsvPuisRapportDuRecalculReel) {
     ASSERT_NE(r.sortie.rfind(prefixe), std::string::npos) << r.sortie;
     const std::string chemin = r.sortie.substr(r.sortie.rfind(prefixe) + 22, r.sortie.size() - r.sortie.rfind(prefixe) - 23);
     EXPECT_TRUE(r.sortie.ends_with(".csv\n")) << r.sortie;
-    std::ifstream fichier(chemin, std::ios::binary);
-    const std::string rapport((std::istreambuf_iterator<char>(fichier)), std::istreambuf_iterator<char>());
+    const std::string rapport = contenu(chemin);
     const auto lignesTriees = [](const std::string& texte) {
         std::vector<std::string> lignes;
         for (std::size_t debut = 0, fin; (fin = texte.find("\r\n", debut)) != std::string::npos; debut = fin + 2)
@@ -321,8 +325,7 @@ TEST(LotCommandeDemo, TousLesMagasinsJusquAuxPrixStablesOuArretAuPlafond) {
     EXPECT_EQ(r.statut, 0) << r.sortie;
     EXPECT_NE(r.sortie.find("Ordre des magasins : DEP → M01 ↔ M02\n"), std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("Prix des produits depuis le magasin DEP (le premier par code)."), std::string::npos);
-    std::ifstream fichier(donnees / "rapport.csv", std::ios::binary);
-    const std::string rapport((std::istreambuf_iterator<char>(fichier)), std::istreambuf_iterator<char>());
+    const std::string rapport = contenu(donnees / "rapport.csv");
     for (const char* magasin : {"\nDEP;ATE011;", "\nM01;ATE011;", "\nM02;ATE011;"})
         EXPECT_NE(rapport.find(magasin), std::string::npos) << magasin;
 }

@@ -5,40 +5,14 @@
 #include <sstream>
 
 #include "Essai.h"
+#include "FenetreLotEssai.h"
 #include "Lot.h"
 #include "USTOCK.h"
 #include "base.h"
 
 namespace {
 
-// Plays the wizard: the choices, the status bar and the boxes, recorded as one sequence of events.
-class FenetreEssai final : public FenetreLot {
-public:
-    PorteeRecalcul portee = PorteeTous;
-    std::string magasin = "M1", nom = "Centre", famDeb, famFin, prDeb, prFin, bon = "1";
-    bool reponse = true;
-    std::vector<std::string> evenements;
-
-    PorteeRecalcul Portee() const override { return portee; }
-    std::string codeMagasin() const override { return magasin; }
-    std::string nomMagasin() const override { return nom; }
-    std::string familleDebut() const override { return famDeb; }
-    std::string familleFin() const override { return famFin; }
-    std::string produitDebut() const override { return prDeb; }
-    std::string produitFin() const override { return prFin; }
-    std::string numeroBon() const override { return bon; }
-    void magasinCommence(int tour, const std::string& magasin) override {
-        evenements.push_back("== " + std::to_string(tour) + " " + magasin);
-    }
-    void produitCommence(const std::string& code) override { evenements.push_back("[0] " + code); }
-    void produitsRestants(int nombre) override { evenements.push_back("[1] " + std::to_string(nombre)); }
-    bool confirmer(const std::string& question) override {
-        evenements.push_back("? " + question);
-        return reponse;
-    }
-    void informer(const std::string& message) override { evenements.push_back("! " + message); }
-    void passeTerminee(const std::string& message) override { evenements.push_back("!! " + message); }
-};
+using FenetreEssai = FenetreLotEssai;
 
 class LotTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Essai.h"
+#include "FenetreLotEssai.h"
 #include "Societe.h"
 #include "USTOCK.h"
 #include "base.h"
@@ -78,33 +79,15 @@ struct Batch {
         form1.produit.close();
         form1.produit.setSql(kSqlProduitsDemarrage);
         form1.produit.open();
-        Fenetre fenetre;
-        fenetre.magasin = code;
+        FenetreLotEssai fenetre;
+        fenetre.magasin = fenetre.nom = code;
         RecalculLot(datam, form1).appliquer(fenetre);
     }
     BilanSociete societe(const ChoixSociete& choix = {}) {
-        Fenetre fenetre;
+        FenetreLotEssai fenetre;
         RecalculSociete recalcul(datam, form1);
         return recalcul.appliquer(fenetre, choix, {});
     }
-
-    struct Fenetre final : FenetreLot {
-        std::string magasin;
-        PorteeRecalcul Portee() const override { return PorteeTous; }
-        std::string codeMagasin() const override { return magasin; }
-        std::string nomMagasin() const override { return magasin; }
-        std::string familleDebut() const override { return {}; }
-        std::string familleFin() const override { return {}; }
-        std::string produitDebut() const override { return {}; }
-        std::string produitFin() const override { return {}; }
-        std::string numeroBon() const override { return "1"; }
-        void magasinCommence(int, const std::string&) override {}
-        void produitCommence(const std::string&) override {}
-        void produitsRestants(int) override {}
-        bool confirmer(const std::string&) override { return true; }
-        void informer(const std::string&) override {}
-        void passeTerminee(const std::string&) override {}
-    };
 
     Tdatam datam{"", nullptr};
     TForm1 form1{datam.dbsource};
