@@ -6,7 +6,9 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QSettings>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -21,12 +23,16 @@
 #include "Dialogues.h"
 #include "ErreurBase.h"
 #include "Essai.h"
+#include "Geste.h"
 #include "GestionnairePages.h"
 #include "PanneauDegrade.h"
 #include "Placement.h"
 #include "RepondeurScripte.h"
 #include "Requete.h"
 #include "SpinEntier.h"
+
+// Readable texts in failure messages.
+void PrintTo(const QString& texte, std::ostream* sortie) { *sortie << '"' << texte.toStdString() << '"'; }
 
 namespace {
 
@@ -222,6 +228,7 @@ protected:
     Connexion dbsource;
     std::unique_ptr<Requete> famille;
     DialoguesEssai essai;
+    QWidget fenetre;
 
     void SetUp() override {
         for (int i = 1; i <= 10; ++i) {
@@ -239,7 +246,136 @@ protected:
         return std::make_unique<ui::BoiteRecherche>(*famille, "C_FAMIL", std::vector<std::string>{"D_FAMIL", "C_FAMIL"},
                                                     essai.dialogues);
     }
+
+    // A box in a shown window, the focus in it, as the user finds it.
+    std::unique_ptr<ui::BoiteRecherche> boiteMontree() {
+        auto b = std::make_unique<ui::BoiteRecherche>(
+            *famille, "C_FAMIL", std::vector<std::string>{"D_FAMIL", "C_FAMIL"}, essai.dialogues, &fenetre);
+        b->setFixedWidth(200);
+        fenetre.resize(260, 60);
+        fenetre.show();
+        QApplication::setActiveWindow(&fenetre);
+        b->setFocus();
+        return b;
+    }
+
+    static bool listeOuverte(const ui::BoiteRecherche& b) { return b.view()->isVisible(); }
+    // The row the opened list has as its current one.
+    static QString ligneCourante(const ui::BoiteRecherche& b) { return b.view()->currentIndex().data().toString(); }
 };
+
+// Rows in key order: F1, F10, F11 "Boissons", F2 ... F7 "Boissons", F8, F9.
+TEST_F(BoiteRechercheTest, ChoisirEnCliquantUneLigneDeLaListe) {
+    const auto b = boiteMontree();
+    const struct {
+        const char* texte;
+        const char* cle;
+        int ligne;
+    } cas[] = {
+        {"Famille 5", "F5", 5},
+        {"Famille 9", "F9", 10},  // below the eighth row: the list scrolls to it
+        {"Boissons", "F11", 2},   // the first of two rows of that name
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte);
+        geste::ouvrir(b.get());
+        ASSERT_TRUE(listeOuverte(*b));
+        geste::cliquerLigne(b.get(), c.ligne);
+        EXPECT_FALSE(listeOuverte(*b));
+        EXPECT_EQ(b->valeur(), c.cle);
+        EXPECT_EQ(b->currentText(), c.texte);
+        EXPECT_EQ(famille->texte("C_FAMIL"), c.cle);
+        // Opened again, the list stands on the chosen row.
+        geste::ouvrir(b.get());
+        EXPECT_EQ(b->view()->currentIndex().row(), c.ligne);
+        geste::taper(&fenetre, Qt::Key_Escape);
+        EXPECT_FALSE(listeOuverte(*b));
+        EXPECT_EQ(b->valeur(), c.cle) << "Escape changes nothing";
+    }
+    EXPECT_TRUE(essai.vues().empty());
+}
+
+TEST_F(BoiteRechercheTest, ChoisirAuClavierDansLaListeOuverte) {
+    const auto b = boiteMontree();
+    const struct {
+        Qt::Key ouverture;
+        Qt::KeyboardModifiers modificateur;
+        std::vector<Qt::Key> touches;  // in the opened list, before Enter
+        const char* cle;
+    } cas[] = {
+        {Qt::Key_F4, {}, {Qt::Key_Down, Qt::Key_Down}, "F10"},  // nothing chosen: the first row is current
+        {Qt::Key_Down, Qt::AltModifier, {Qt::Key_Down}, "F11"},
+        {Qt::Key_F4, {}, {Qt::Key_End}, "F9"},
+        {Qt::Key_F4, {}, {Qt::Key_PageUp}, "F1"},
+        {Qt::Key_F4, {}, {Qt::Key_PageDown}, "F7"},
+        {Qt::Key_Space, {}, {Qt::Key_Home, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}, "F10"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cle);
+        geste::taper(&fenetre, c.ouverture, c.modificateur);
+        ASSERT_TRUE(listeOuverte(*b));
+        for (Qt::Key touche : c.touches) geste::taper(&fenetre, touche);
+        geste::taper(&fenetre, Qt::Key_Return);
+        EXPECT_FALSE(listeOuverte(*b));
+        EXPECT_EQ(b->valeur(), c.cle);
+        EXPECT_EQ(famille->texte("C_FAMIL"), c.cle);
+    }
+    geste::taper(&fenetre, Qt::Key_F4);
+    geste::taper(&fenetre, Qt::Key_Home);
+    geste::taper(&fenetre, Qt::Key_Escape);
+    EXPECT_FALSE(listeOuverte(*b));
+    EXPECT_EQ(b->valeur(), "F10") << "Escape leaves the value as it was";
+    EXPECT_EQ(b->currentText(), "Famille 10");
+}
+
+TEST_F(BoiteRechercheTest, LesPremieresLettresMenentALaPremiereLigneQuiCommenceAinsi) {
+    const auto b = boiteMontree();
+    const int pause = QApplication::keyboardInputInterval() + 50;
+    geste::taper(&fenetre, "bo");  // closed box
+    EXPECT_EQ(b->valeur(), "F11");
+    EXPECT_EQ(b->currentText(), "Boissons");
+    QTest::qWait(pause);
+    geste::taper(&fenetre, "fa");
+    EXPECT_EQ(b->valeur(), "F1") << "a new search starts from the top";
+    geste::taper(&fenetre, "mille 8");
+    EXPECT_EQ(b->valeur(), "F8");
+
+    QTest::qWait(pause);
+    geste::taper(&fenetre, Qt::Key_F4);
+    geste::taper(&fenetre, "boi");  // opened list: the row becomes current, Enter chooses it
+    EXPECT_EQ(ligneCourante(*b), "Boissons");
+    EXPECT_EQ(b->view()->currentIndex().row(), 2);
+    geste::taper(&fenetre, Qt::Key_Return);
+    EXPECT_EQ(b->valeur(), "F11");
+    EXPECT_EQ(famille->texte("C_FAMIL"), "F11");
+}
+
+TEST_F(BoiteRechercheTest, HuitLignesALaFoisEtDesColonnesAssezLarges) {
+    famille->close();
+    soc.famille("F12", "Fournitures de bureau et informatique");
+    famille->open();
+    const auto b = boiteMontree();
+    QAbstractItemView* vue = geste::ouvrir(b.get());
+    ASSERT_TRUE(listeOuverte(*b));
+    const auto* table = qobject_cast<QTableView*>(vue);
+    ASSERT_NE(table, nullptr);
+    int vues = 0;
+    for (int i = 0; i < b->count(); ++i)
+        if (table->viewport()->rect().contains(table->visualRect(table->model()->index(i, 0)))) ++vues;
+    EXPECT_EQ(vues, 8);
+    EXPECT_TRUE(table->verticalScrollBar()->isVisible());
+    const QFontMetrics mesure(table->font());
+    int largeur = 0;
+    for (int colonne = 0; colonne < 2; ++colonne) {
+        for (int i = 0; i < b->count(); ++i) {
+            const QString texte = table->model()->index(i, colonne).data().toString();
+            EXPECT_GE(table->columnWidth(colonne), mesure.horizontalAdvance(texte)) << texte.toStdString();
+        }
+        largeur += table->columnWidth(colonne);
+    }
+    EXPECT_GE(table->viewport()->width(), largeur) << "every column in sight";
+    geste::taper(&fenetre, Qt::Key_Escape);
+}
 
 TEST_F(BoiteRechercheTest, CommenceVideEtLitLesLignesSansBougerLaRequete) {
     famille->next();

@@ -1,0 +1,56 @@
+// What a person does with the mouse and the keyboard on the program's drop-down boxes, for widget tests:
+// every gesture goes to the widget the person touches (the box, or its opened list), never to a setter.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+
+namespace geste {
+
+// The row of the box's list whose shown column holds the text; -1 when none does.
+inline int ligne(const QComboBox* boite, const QString& texte) {
+    return boite->findText(texte, Qt::MatchExactly);
+}
+
+// Opens the box's list with a click on the box, as a person does.
+inline QAbstractItemView* ouvrir(QComboBox* boite) {
+    QTest::mouseClick(boite, Qt::LeftButton);
+    return boite->view();
+}
+
+// Clicks the row of the opened list: brought into sight as the scroll bar would, pointed at, then clicked
+// on the list's viewport inside the row's rectangle.
+inline void cliquerLigne(QComboBox* boite, int ligne) {
+    QAbstractItemView* vue = boite->view();
+    const QModelIndex index = vue->model()->index(ligne, boite->modelColumn());
+    vue->scrollTo(index);
+    const QPoint centre = vue->visualRect(index).center();
+    QTest::mouseMove(vue->viewport(), centre);
+    QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, centre);
+}
+
+// Opens the box with the mouse and clicks the row that shows the text.
+inline void choisir(QComboBox* boite, const QString& texte) {
+    ouvrir(boite);
+    cliquerLigne(boite, ligne(boite, texte));
+}
+
+// Where a key typed now goes: the opened list when there is one, else the control with the focus, else the
+// window.
+inline QWidget* cibleClavier(QWidget* fenetre) {
+    if (QWidget* liste = QApplication::activePopupWidget()) return liste->focusWidget() ? liste->focusWidget() : liste;
+    return QApplication::focusWidget() ? QApplication::focusWidget() : fenetre;
+}
+
+inline void taper(QWidget* fenetre, Qt::Key touche, Qt::KeyboardModifiers modificateurs = {}) {
+    QTest::keyClick(cibleClavier(fenetre), touche, modificateurs);
+}
+
+// Text typed one character at a time, each to where the focus is at that moment.
+inline void taper(QWidget* fenetre, const QString& texte) {
+    for (const QChar c : texte) QTest::keyClicks(cibleClavier(fenetre), QString(c));
+}
+
+}  // namespace geste
