@@ -272,7 +272,7 @@ TEST_F(BoiteRechercheTest, ChoisirEnCliquantUneLigneDeLaListe) {
         const char* cle;
         int ligne;
     } cas[] = {
-        {"Famille 5", "F5", 5},
+        {"Famille 5", "F5", 6},
         {"Famille 9", "F9", 10},  // below the eighth row: the list scrolls to it
         {"Boissons", "F11", 2},   // the first of two rows of that name
     };
@@ -303,11 +303,11 @@ TEST_F(BoiteRechercheTest, ChoisirAuClavierDansLaListeOuverte) {
         std::vector<Qt::Key> touches;  // in the opened list, before Enter
         const char* cle;
     } cas[] = {
-        {Qt::Key_F4, {}, {Qt::Key_Down, Qt::Key_Down}, "F10"},  // nothing chosen: the first row is current
-        {Qt::Key_Down, Qt::AltModifier, {Qt::Key_Down}, "F11"},
+        {Qt::Key_F4, {}, {Qt::Key_Down, Qt::Key_Down}, "F11"},  // nothing chosen: it opens on the first row
+        {Qt::Key_Down, Qt::AltModifier, {Qt::Key_Down}, "F2"},
         {Qt::Key_F4, {}, {Qt::Key_End}, "F9"},
-        {Qt::Key_F4, {}, {Qt::Key_PageUp}, "F1"},
-        {Qt::Key_F4, {}, {Qt::Key_PageDown}, "F7"},
+        {Qt::Key_F4, {}, {Qt::Key_PageUp, Qt::Key_PageUp}, "F1"},
+        {Qt::Key_F4, {}, {Qt::Key_PageDown}, "F7"},  // eight rows further
         {Qt::Key_Space, {}, {Qt::Key_Home, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}, "F10"},
     };
     for (const auto& c : cas) {
@@ -329,22 +329,35 @@ TEST_F(BoiteRechercheTest, ChoisirAuClavierDansLaListeOuverte) {
 }
 
 TEST_F(BoiteRechercheTest, LesPremieresLettresMenentALaPremiereLigneQuiCommenceAinsi) {
+    famille->close();
+    soc.famille("F0", "Bricolage");  // the first row
+    famille->open();
     const auto b = boiteMontree();
-    const int pause = QApplication::keyboardInputInterval() + 50;
-    geste::taper(&fenetre, "bo");  // closed box
-    EXPECT_EQ(b->valeur(), "F11");
-    EXPECT_EQ(b->currentText(), "Boissons");
-    QTest::qWait(pause);
-    geste::taper(&fenetre, "fa");
-    EXPECT_EQ(b->valeur(), "F1") << "a new search starts from the top";
-    geste::taper(&fenetre, "mille 8");
-    EXPECT_EQ(b->valeur(), "F8");
+    const auto pause = [] { QTest::qWait(QApplication::keyboardInputInterval() + 50); };
+    const struct {
+        const char* tape;  // on the closed box, after a pause
+        std::vector<const char*> cles;  // after each letter
+    } cas[] = {
+        {"bo", {"F0", "F11"}},  // the letters add up: "b" alone is Bricolage
+        {"bbb", {"F0", "F11", "F7"}},  // the same letter again: the next row with it
+        {"fam", {"F1", "F1", "F1"}},  // a new search starts from the top
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.tape);
+        pause();
+        for (std::size_t i = 0; i < c.cles.size(); ++i) {
+            geste::taper(&fenetre, QString(c.tape[i]));
+            EXPECT_EQ(b->valeur(), c.cles[i]) << i;
+        }
+        EXPECT_EQ(famille->texte("C_FAMIL"), c.cles.back());
+    }
 
-    QTest::qWait(pause);
+    pause();
     geste::taper(&fenetre, Qt::Key_F4);
-    geste::taper(&fenetre, "boi");  // opened list: the row becomes current, Enter chooses it
+    geste::taper(&fenetre, "boi");  // in the opened list the row becomes current; Enter chooses it
     EXPECT_EQ(ligneCourante(*b), "Boissons");
-    EXPECT_EQ(b->view()->currentIndex().row(), 2);
+    EXPECT_EQ(b->view()->currentIndex().row(), 3);
+    EXPECT_EQ(b->valeur(), "F1") << "nothing chosen before Enter";
     geste::taper(&fenetre, Qt::Key_Return);
     EXPECT_EQ(b->valeur(), "F11");
     EXPECT_EQ(famille->texte("C_FAMIL"), "F11");

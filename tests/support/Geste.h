@@ -17,17 +17,20 @@ inline int ligne(const QComboBox* boite, const QString& texte) {
 // Opens the box's list with a click on the box, as a person does.
 inline QAbstractItemView* ouvrir(QComboBox* boite) {
     QTest::mouseClick(boite, Qt::LeftButton);
+    if (boite->view()->isVisible()) (void)QTest::qWaitForWindowExposed(boite->view()->window());
     return boite->view();
 }
 
-// Clicks the row of the opened list: brought into sight as the scroll bar would, pointed at, then clicked
-// on the list's viewport inside the row's rectangle.
+// Clicks the row of the opened list: brought into sight as the scroll bar would, pointed at until the list
+// highlights it (on an X server the pointer moves a moment later), then clicked on the list's viewport
+// inside the row's rectangle.
 inline void cliquerLigne(QComboBox* boite, int ligne) {
     QAbstractItemView* vue = boite->view();
     const QModelIndex index = vue->model()->index(ligne, boite->modelColumn());
     vue->scrollTo(index);
     const QPoint centre = vue->visualRect(index).center();
     QTest::mouseMove(vue->viewport(), centre);
+    (void)QTest::qWaitFor([&] { return vue->currentIndex().row() == ligne; }, 2000);
     QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, centre);
 }
 
