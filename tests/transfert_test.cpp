@@ -112,7 +112,7 @@ TEST_F(AccesTest, CodeSaisiContreCodeStocke) {
         EXPECT_EQ(boite.texte, kRefus);
         EXPECT_EQ(boite.titre, "Pmupstock");
         EXPECT_EQ(boite.icone, QMessageBox::Critical);
-        EXPECT_EQ(Facces.Password->text(), QString::fromUtf8(c.saisi));
+        EXPECT_EQ(Facces.Password->text(), "") << "emptied for the next try";
         EXPECT_EQ(Facces.focusWidget(), Facces.Password);
         Facces.reject();
     }
@@ -122,12 +122,11 @@ TEST_F(AccesTest, UnSecondOkCompareAuMemeCodeSansRelire) {
     stocker({"s3cret"});
     montrer();
     ok("faux");
-    ok("");  // the refused code is still there
+    ok("ret");  // typed into the emptied box, not after the refused code
     EXPECT_EQ(textes(repondeur), (QStringList{kRefus, kRefus}));
-    EXPECT_EQ(Facces.Password->text(), "faux");
+    EXPECT_EQ(Facces.Password->text(), "");
 
     soc.sql("update entete set motdepasse='autre'");
-    Facces.Password->clear();
     ok("s3cret");
     EXPECT_FALSE(Facces.isVisible());
     EXPECT_EQ(Facces.result(), QDialog::Accepted);

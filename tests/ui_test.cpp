@@ -470,7 +470,7 @@ TEST(SpinEntier, SaisieEtReecritureEnQuittant) {
     }
 }
 
-TEST(BarreEtat, PanneauxDeLargeurFixePeintsAussitot) {
+TEST(BarreEtat, PanneauxDeLargeurFixeAssezLargesPeintsAussitot) {
     QWidget fenetre;
     auto* barre = new ui::BarreEtat({{"Message", 300}, {"Compteur", 50}}, &fenetre);
     barre->resize(465, 22);
@@ -479,8 +479,13 @@ TEST(BarreEtat, PanneauxDeLargeurFixePeintsAussitot) {
     EXPECT_EQ(barre->texte(0), "Message");
     EXPECT_EQ(barre->texte(1), "Compteur");
 
+    auto* message = barre->findChildren<QLabel*>().at(0);
     auto* compteur = barre->findChildren<QLabel*>().at(1);
-    EXPECT_EQ(compteur->width(), 50);
+    EXPECT_EQ(message->width(), 300);
+    // 50 pixels do not hold "Compteur" at this type size: the panel is as wide as its text needs.
+    EXPECT_GE(compteur->width(), 50);
+    EXPECT_GE(compteur->contentsRect().width(), compteur->fontMetrics().horizontalAdvance("Compteur"));
+    EXPECT_EQ(compteur->minimumWidth(), compteur->maximumWidth());
     struct CompteurPeinture final : QObject {
         int n = 0;
         bool eventFilter(QObject*, QEvent* e) override {

@@ -122,6 +122,8 @@ void BoiteRecherche::montrerValeur() {
 void BoiteRecherche::showPopup() {
     dialogues_.executer([this] { recharger(); });
     auto* vue = static_cast<QTableView*>(view());
+    // The row under the pointer is highlighted, as the row a click will choose (the style turns it off).
+    vue->setMouseTracking(true);
     vue->setFont(font());
     vue->verticalHeader()->setDefaultSectionSize(vue->fontMetrics().height() + 4);
     mesurerColonnes();

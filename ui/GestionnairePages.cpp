@@ -34,6 +34,17 @@ void GestionnairePages::montrer(int page) {
     pages_.setCurrentIndex(page);
     if (reponses_.pageChangee) reponses_.pageChangee();
     mettreAJourBoutons();
+    donnerFocus();
+}
+
+void GestionnairePages::donnerFocus() {
+    QWidget* page = pages_.currentWidget();
+    for (QWidget* w = page->nextInFocusChain(); w != page && page->isAncestorOf(w); w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void GestionnairePages::mettreAJourBoutons() {
