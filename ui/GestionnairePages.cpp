@@ -38,9 +38,11 @@ void GestionnairePages::montrer(int page) {
 }
 
 void GestionnairePages::donnerFocus() {
+    // The window's tab order, from its start: the page's controls need not follow the page in it.
     QWidget* page = pages_.currentWidget();
-    for (QWidget* w = page->nextInFocusChain(); w != page && page->isAncestorOf(w); w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page)) {
+    QWidget* fenetre = pages_.window();
+    for (QWidget* w = fenetre->nextInFocusChain(); w != fenetre; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page)) {
             w->setFocus(Qt::TabFocusReason);
             return;
         }

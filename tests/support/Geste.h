@@ -9,13 +9,18 @@
 
 namespace geste {
 
+// Longer than the 100 ms a button takes to be clicked after its accelerator.
+inline constexpr int kClicAnime = 200;
+
 // The row of the box's list whose shown column holds the text; -1 when none does.
 inline int ligne(const QComboBox* boite, const QString& texte) {
     return boite->findText(texte, Qt::MatchExactly);
 }
 
-// Opens the box's list with a click on the box, as a person does.
+// Opens the box's list with a click on the box, as a person does: after what the screen had still to do
+// (a window activated late would close the list at once).
 inline QAbstractItemView* ouvrir(QComboBox* boite) {
+    QCoreApplication::processEvents();
     QTest::mouseClick(boite, Qt::LeftButton);
     if (boite->view()->isVisible()) (void)QTest::qWaitForWindowExposed(boite->view()->window());
     return boite->view();
@@ -40,15 +45,18 @@ inline void choisir(QComboBox* boite, const QString& texte) {
     cliquerLigne(boite, ligne(boite, texte));
 }
 
-// Where a key typed now goes: the opened list when there is one, else the control with the focus, else the
-// window.
+// Where a key typed now goes, once the screen has done what it had to (a person is never faster than it):
+// the opened list when there is one, else the control with the focus, else the window.
 inline QWidget* cibleClavier(QWidget* fenetre) {
+    QCoreApplication::processEvents();
     if (QWidget* liste = QApplication::activePopupWidget()) return liste->focusWidget() ? liste->focusWidget() : liste;
     return QApplication::focusWidget() ? QApplication::focusWidget() : fenetre;
 }
 
 inline void taper(QWidget* fenetre, Qt::Key touche, Qt::KeyboardModifiers modificateurs = {}) {
     QTest::keyClick(cibleClavier(fenetre), touche, modificateurs);
+    // A button pressed by its accelerator shows itself pressed, then is clicked a moment later.
+    if (modificateurs & Qt::AltModifier) QTest::qWait(kClicAnime);
 }
 
 // Text typed one character at a time, each to where the focus is at that moment.
