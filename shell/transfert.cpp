@@ -1,6 +1,7 @@
 #include "transfert.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "Apparence.h"
@@ -67,6 +68,15 @@ void TFtransfert::closeEvent(QCloseEvent* evenement) {
     // The wizard may still be shown: the program ends with this window all the same.
     application_.demanderFin();
     QWidget::closeEvent(evenement);
+}
+
+void TFtransfert::keyPressEvent(QKeyEvent* evenement) {
+    // Enter, wherever the focus is, presses Activer: the window's one action.
+    if (evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter) {
+        bouton->click();
+        return;
+    }
+    QWidget::keyPressEvent(evenement);
 }
 
 void TFtransfert::boutonClick() {
