@@ -60,6 +60,11 @@ void TFtransfert::lier(Tdatam& datam, TFacces& Facces, TForm1& Form1, QWidget& F
     choixSociete->setObjectName(QStringLiteral("choixSociete"));
     choixSociete->setFixedWidth(185);
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, choixSociete, 0, Qt::AlignLeft);
+    // Shown now, not when the layout gets to it, so that the keyboard can start in it; then Activer, as they
+    // stand.
+    choixSociete->show();
+    setTabOrder(choixSociete, bouton);
+    choixSociete->setFocus();
 }
 
 void TFtransfert::closeEvent(QCloseEvent* evenement) {
