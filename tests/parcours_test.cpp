@@ -142,6 +142,21 @@ private:
     QStringList boites_;
 };
 
+// DURAND picked in the company list with the mouse, then Activer clicked.
+Personne::Etape durandALaSouris() {
+    return {"choisir la société, Activer", [] { return devant<TFtransfert>() != nullptr; }, [] {
+                TFtransfert* f = devant<TFtransfert>();
+                geste::choisir(f->choixSociete, kDurand);
+                QTest::mouseClick(f->bouton, Qt::LeftButton);
+            }};
+}
+
+// A scope's radio item clicked on its round button.
+void cliquerPortee(TFMajTarifs& f, PorteeRecalcul portee) {
+    QRadioButton* item = f.RIntervalle->findChildren<QRadioButton*>().at(portee);
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
+}
+
 // The boxes answered with the mouse: Oui to the confirmation, OK to every notice.
 void cliquerOuiEtOk(QMessageBox& boite) {
     QAbstractButton* oui = boite.button(QMessageBox::Yes);
@@ -159,8 +174,11 @@ void taperOuiEtEntree(QMessageBox& boite) {
 // What the batch is given when it runs directly: the choices the person made in the wizard.
 class ChoixDirects final : public FenetreLot {
 public:
-    PorteeRecalcul portee = PorteeTous;
-    std::string magasin, nom, famDeb, famFin, prDeb, prFin, bon = "1";
+    ChoixDirects(PorteeRecalcul portee_, std::string magasin_, std::string nom_)
+        : portee(portee_), magasin(std::move(magasin_)), nom(std::move(nom_)) {}
+
+    PorteeRecalcul portee;
+    std::string magasin, nom, famDeb, famFin, prDeb, prFin, bon;
     QStringList messages;  // the confirmation and the notices, as boxes would show them
 
     PorteeRecalcul Portee() const override { return portee; }
@@ -320,9 +338,7 @@ TEST_F(ParcoursTest, TousAuClavier) {
              geste::taper(f, Qt::Key_Return);
          }},
     };
-    ChoixDirects direct;
-    direct.magasin = "M02";
-    direct.nom = "Villeurbanne Gratte-Ciel";
+    ChoixDirects direct(PorteeTous, "M02", "Villeurbanne Gratte-Ciel");
     parcourir(etapes, [](TFMajTarifs& f) { geste::taper(&f, Qt::Key_Return); }, taperOuiEtEntree,
               {"Magasin Villeurbanne Gratte-Ciel", "Produits concernés par la mise à jour : TOUS", ""}, direct);
 }
@@ -330,11 +346,7 @@ TEST_F(ParcoursTest, TousAuClavier) {
 // With the mouse: the company and both families clicked in their lists, every button clicked.
 TEST_F(ParcoursTest, FamillesALaSouris) {
     std::vector<Personne::Etape> etapes = {
-        {"choisir la société, Activer", [] { return devant<TFtransfert>() != nullptr; }, [] {
-             TFtransfert* f = devant<TFtransfert>();
-             geste::choisir(f->choixSociete, kDurand);
-             QTest::mouseClick(f->bouton, Qt::LeftButton);
-         }},
+        durandALaSouris(),
         {"le code d'accès", [] { return devant<TFacces>() != nullptr; }, [] {
              TFacces* f = devant<TFacces>();
              QTest::mouseClick(f->Password, Qt::LeftButton);
@@ -344,8 +356,7 @@ TEST_F(ParcoursTest, FamillesALaSouris) {
         {"le magasin, Quelques Familles, Suivant", [] { return assistantSur(0) != nullptr; }, [] {
              TFMajTarifs* f = assistantSur(0);
              geste::choisir(f->mag, "Lyon Croix-Rousse");
-             QRadioButton* familles = f->RIntervalle->findChildren<QRadioButton*>().at(PorteeFamilles);
-             QTest::mouseClick(familles, Qt::LeftButton, {}, QPoint(6, familles->height() / 2));
+             cliquerPortee(*f, PorteeFamilles);
              QTest::mouseClick(f->BSuiv, Qt::LeftButton);
          }},
         {"les familles, Suivant", [] { return assistantSur(1) != nullptr; }, [] {
@@ -355,10 +366,7 @@ TEST_F(ParcoursTest, FamillesALaSouris) {
              QTest::mouseClick(f->BSuiv, Qt::LeftButton);
          }},
     };
-    ChoixDirects direct;
-    direct.portee = PorteeFamilles;
-    direct.magasin = "M01";
-    direct.nom = "Lyon Croix-Rousse";
+    ChoixDirects direct(PorteeFamilles, "M01", "Lyon Croix-Rousse");
     direct.famDeb = "ELE";
     direct.famFin = "PLO";
     parcourir(etapes, [](TFMajTarifs& f) { QTest::mouseClick(f.BApp, Qt::LeftButton); }, cliquerOuiEtOk,
@@ -400,10 +408,7 @@ TEST_F(ParcoursTest, ProduitsAuClavier) {
              geste::taper(f, Qt::Key_Return);
          }},
     };
-    ChoixDirects direct;
-    direct.portee = PorteeProduits;
-    direct.magasin = "M01";
-    direct.nom = "Lyon Croix-Rousse";
+    ChoixDirects direct(PorteeProduits, "M01", "Lyon Croix-Rousse");
     direct.prDeb = "ATE011";
     direct.prFin = "ELE022";
     parcourir(etapes, [](TFMajTarifs& f) { geste::taper(&f, Qt::Key_Return); }, taperOuiEtEntree,
@@ -414,11 +419,7 @@ TEST_F(ParcoursTest, ProduitsAuClavier) {
 // Mouse and keyboard together: the scope clicked, the voucher's number typed over the box's text.
 TEST_F(ParcoursTest, BonDEntreeALaSourisEtAuClavier) {
     std::vector<Personne::Etape> etapes = {
-        {"choisir la société, Activer", [] { return devant<TFtransfert>() != nullptr; }, [] {
-             TFtransfert* f = devant<TFtransfert>();
-             geste::choisir(f->choixSociete, kDurand);
-             QTest::mouseClick(f->bouton, Qt::LeftButton);
-         }},
+        durandALaSouris(),
         {"le code d'accès", [] { return devant<TFacces>() != nullptr; }, [] {
              TFacces* f = devant<TFacces>();
              geste::taper(f, "1234");
@@ -426,8 +427,7 @@ TEST_F(ParcoursTest, BonDEntreeALaSourisEtAuClavier) {
          }},
         {"Les produits d'un Bon d'entrée, Suivant", [] { return assistantSur(0) != nullptr; }, [] {
              TFMajTarifs* f = assistantSur(0);
-             QRadioButton* bon = f->RIntervalle->findChildren<QRadioButton*>().at(PorteeBonEntree);
-             QTest::mouseClick(bon, Qt::LeftButton, {}, QPoint(6, bon->height() / 2));
+             cliquerPortee(*f, PorteeBonEntree);
              QTest::mouseClick(f->BSuiv, Qt::LeftButton);
          }},
         {"le numéro du bon, Suivant", [] { return assistantSur(3) != nullptr; }, [] {
@@ -437,10 +437,7 @@ TEST_F(ParcoursTest, BonDEntreeALaSourisEtAuClavier) {
              QTest::mouseClick(f->BSuiv, Qt::LeftButton);
          }},
     };
-    ChoixDirects direct;
-    direct.portee = PorteeBonEntree;
-    direct.magasin = "M01";
-    direct.nom = "Lyon Croix-Rousse";
+    ChoixDirects direct(PorteeBonEntree, "M01", "Lyon Croix-Rousse");
     direct.bon = "3";
     parcourir(etapes, [](TFMajTarifs& f) { QTest::mouseClick(f.BApp, Qt::LeftButton); }, cliquerOuiEtOk,
               {"Magasin Lyon Croix-Rousse", "Tout les produits du :", "Be N° :3"}, direct);

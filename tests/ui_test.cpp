@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyleOptionSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -331,6 +332,7 @@ TEST_F(BoiteRechercheTest, ChoisirAuClavierDansLaListeOuverte) {
 TEST_F(BoiteRechercheTest, LesPremieresLettresMenentALaPremiereLigneQuiCommenceAinsi) {
     famille->close();
     soc.famille("F0", "Bricolage");  // the first row
+    soc.famille("F12", "Électricité");
     famille->open();
     const auto b = boiteMontree();
     const auto pause = [] { QTest::qWait(QApplication::keyboardInputInterval() + 50); };
@@ -341,12 +343,15 @@ TEST_F(BoiteRechercheTest, LesPremieresLettresMenentALaPremiereLigneQuiCommenceA
         {"bo", {"F0", "F11"}},  // the letters add up: "b" alone is Bricolage
         {"bbb", {"F0", "F11", "F7"}},  // the same letter again: the next row with it
         {"fam", {"F1", "F1", "F1"}},  // a new search starts from the top
+        {"ELE", {"F12", "F12", "F12"}},  // accents and capitals aside
+        {"\xc3\xa9l", {"F12", "F12"}},  // "él"
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.tape);
         pause();
+        const QString tape = QString::fromUtf8(c.tape);
         for (std::size_t i = 0; i < c.cles.size(); ++i) {
-            geste::taper(&fenetre, QString(c.tape[i]));
+            geste::taper(&fenetre, QString(tape[i]));
             EXPECT_EQ(b->valeur(), c.cles[i]) << i;
         }
         EXPECT_EQ(famille->texte("C_FAMIL"), c.cles.back());
@@ -357,7 +362,7 @@ TEST_F(BoiteRechercheTest, LesPremieresLettresMenentALaPremiereLigneQuiCommenceA
     geste::taper(&fenetre, "boi");  // in the opened list the row becomes current; Enter chooses it
     EXPECT_EQ(ligneCourante(*b), "Boissons");
     EXPECT_EQ(b->view()->currentIndex().row(), 3);
-    EXPECT_EQ(b->valeur(), "F1") << "nothing chosen before Enter";
+    EXPECT_EQ(b->valeur(), "F12") << "nothing chosen before Enter";
     geste::taper(&fenetre, Qt::Key_Return);
     EXPECT_EQ(b->valeur(), "F11");
     EXPECT_EQ(famille->texte("C_FAMIL"), "F11");
@@ -468,6 +473,27 @@ TEST(SpinEntier, SaisieEtReecritureEnQuittant) {
         EXPECT_EQ(ben.text(), c.texte) << c.tape;
         EXPECT_EQ(ben.value(), c.valeur) << c.tape;
     }
+}
+
+TEST(SpinEntier, FlechesALaSourisEtAuClavier) {
+    QWidget fenetre;
+    auto* ben = new ui::SpinEntier(&fenetre);
+    ben->resize(120, 24);
+    fenetre.show();
+    QStyleOptionSpinBox option;
+    option.initFrom(ben);
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QPoint haut = ben->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, ben).center();
+    const QPoint bas = ben->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, ben).center();
+    QTest::mouseClick(ben, Qt::LeftButton, {}, haut);
+    QTest::mouseClick(ben, Qt::LeftButton, {}, haut);
+    EXPECT_EQ(ben->text(), "3");
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(ben, Qt::LeftButton, {}, bas);
+    EXPECT_EQ(ben->text(), "-1") << "no lower bound";
+    QTest::keyClick(ben, Qt::Key_Up);
+    QTest::keyClick(ben, Qt::Key_PageUp);  // ten steps
+    EXPECT_EQ(ben->text(), "10");
 }
 
 TEST(BarreEtat, PanneauxDeLargeurFixeAssezLargesPeintsAussitot) {

@@ -18,9 +18,18 @@ namespace {
 constexpr int kLignesDeroulees = 8;
 constexpr int kRoleCle = Qt::UserRole;
 
+// The text as typed letters are compared with it: without accents and in small letters, so that "e" finds
+// "Électricité".
+QString sansAccents(const QString& texte) {
+    QString lettres;
+    for (const QChar c : texte.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing) lettres += c;
+    return lettres.toCaseFolded();
+}
+
 // The drop-down's rows, every column side by side. Letters typed within the keyboard interval add up and
-// go to the first row whose first column starts with them; the same letter again goes on to the next such
-// row; after a pause a new search starts from the top.
+// go to the first row whose first column starts with them, accents and capitals aside; the same letter
+// again goes on to the next such row; after a pause a new search starts from the top.
 class VueLignes final : public QTableView {
 public:
     explicit VueLignes(QWidget* parent) : QTableView(parent) {
@@ -54,12 +63,12 @@ public:
         frappe_.start();
         cherche_ += saisie;
         const bool memeLettre = cherche_.count(cherche_.front()) == cherche_.size();
-        const QString debut = memeLettre ? cherche_.left(1) : cherche_;
+        const QString debut = sansAccents(memeLettre ? cherche_.left(1) : cherche_);
         const int n = model()->rowCount();
         const int depart = memeLettre && cherche_.size() > 1 && currentIndex().isValid() ? currentIndex().row() + 1 : 0;
         for (int i = 0; i < n; ++i) {
             const QModelIndex index = model()->index((depart + i) % n, 0);
-            if (index.data().toString().startsWith(debut, Qt::CaseInsensitive)) {
+            if (sansAccents(index.data().toString()).startsWith(debut)) {
                 setCurrentIndex(index);
                 return;
             }

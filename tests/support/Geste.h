@@ -59,9 +59,11 @@ inline void taper(QWidget* fenetre, Qt::Key touche, Qt::KeyboardModifiers modifi
     if (modificateurs & Qt::AltModifier) QTest::qWait(kClicAnime);
 }
 
-// Text typed one character at a time, each to where the focus is at that moment.
+// Text typed one character at a time, each to where the focus is at that moment; a letter with an accent
+// is its own key, as on a French keyboard.
 inline void taper(QWidget* fenetre, const QString& texte) {
-    for (const QChar c : texte) QTest::keyClicks(cibleClavier(fenetre), QString(c));
+    for (const QChar c : texte)
+        QTest::sendKeyEvent(QTest::Click, cibleClavier(fenetre), Qt::Key(c.toUpper().unicode()), QString(c), {});
 }
 
 }  // namespace geste
