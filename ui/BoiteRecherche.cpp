@@ -1,13 +1,13 @@
 #include "BoiteRecherche.h"
 
 #include <QApplication>
-#include <QStyle>
-#include <algorithm>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
+#include <algorithm>
 
 #include "Requete.h"
 
