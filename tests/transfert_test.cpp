@@ -14,6 +14,7 @@
 #include "ApplicationEssai.h"
 #include "Essai.h"
 #include "Geste.h"
+#include "ListeDeTest.h"
 #include "MajTarifs.h"
 #include "RepondeurScripte.h"
 #include "USTOCK.h"
@@ -173,7 +174,7 @@ struct Societe {
 class TransfertTest : public ::testing::Test {
 protected:
     DossierEssai dossier{"transfert"};
-    std::string liste = std::string(std::getenv("PMUP_FBROOT")) + "/data/societes.fdb";
+    std::string liste = fichierListeSocietes();
     ui::RepondeurScripte repondeur;
     ui::Dialogues dialogues{QStringLiteral("Pmupstock"), std::ref(repondeur)};
     QLineEdit EIP;
