@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
@@ -148,6 +149,7 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     page = nouvellePage(Resume, QStringLiteral("Résumé de l'Opération de Mise à Jour des tarifs :"));
     MResume = nomme(new QPlainTextEdit(QStringLiteral("MResume"), Resume), "MResume");
     MResume->setReadOnly(true);
+    MResume->setTabChangesFocus(true);
     peindreEnMarron(MResume, QPalette::Text);
     page->addWidget(MResume);
 
@@ -185,8 +187,12 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
         ui::GestionnairePages::Reponses{
             [this](int courante, int& nouvelle) { PageManagerGetNextPage(courante, nouvelle); },
             [this](int courante, int& nouvelle) { PageManagerGetPriorPage(courante, nouvelle); },
-            [this] { NotebookPageChanged(); }},
+            [this] {
+                NotebookPageChanged();
+                marquerBoutonParDefaut();
+            }},
         dialogues);
+    marquerBoutonParDefaut();
     // The page manager's first look at the buttons is no visit of the first page.
     LigneMagasin.clear();
     LignePortee.clear();
@@ -217,6 +223,32 @@ void TFMajTarifs::closeEvent(QCloseEvent* evenement) {
     });
     evenement->setAccepted(CanClose);
     if (CanClose) ui::ecrirePlacement(*this, kGroupePlacement);
+}
+
+void TFMajTarifs::keyPressEvent(QKeyEvent* evenement) {
+    // What no control took: Enter presses the button that has the focus, else the default button; Escape
+    // presses Annuler.
+    switch (evenement->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            auto* bouton = qobject_cast<QPushButton*>(focusWidget());
+            if (!bouton) bouton = boutonParDefaut();
+            if (bouton->isEnabled()) bouton->click();
+            return;
+        }
+        case Qt::Key_Escape:
+            BAnn->click();
+            return;
+        default:
+            QWidget::keyPressEvent(evenement);
+    }
+}
+
+// Suivant, and Appliquer on the summary, where Suivant has nowhere to go.
+QPushButton* TFMajTarifs::boutonParDefaut() const { return Notebook->currentIndex() == PageResume ? BApp : BSuiv; }
+
+void TFMajTarifs::marquerBoutonParDefaut() {
+    for (QPushButton* b : {BSuiv, BApp}) b->setDefault(b == boutonParDefaut());
 }
 
 bool TFMajTarifs::event(QEvent* evenement) {

@@ -60,6 +60,7 @@ public:
 protected:
     void showEvent(QShowEvent* evenement) override;
     void closeEvent(QCloseEvent* evenement) override;
+    void keyPressEvent(QKeyEvent* evenement) override;
     bool event(QEvent* evenement) override;
 
 private:
@@ -96,6 +97,9 @@ private:
     void FormCloseQuery(bool& CanClose);
     void BAnnClick();
     void BAppClick();
+
+    QPushButton* boutonParDefaut() const;
+    void marquerBoutonParDefaut();
 
     TForm1& form1_;
     const ui::Dialogues& dialogues_;

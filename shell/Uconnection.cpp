@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -83,10 +84,11 @@ TFConnection::TFConnection(std::filesystem::path dossier, const ui::Dialogues& d
     contenu->addStretch();
     contenu->addLayout(boutons);
 
+    // Top to bottom, then the buttons left to right.
     setTabOrder(SER, EIP);
-    setTabOrder(EIP, RzBitBtn2);
-    setTabOrder(RzBitBtn2, ValiderSociete);
-    setTabOrder(ValiderSociete, Conf);
+    setTabOrder(EIP, Conf);
+    setTabOrder(Conf, ValiderSociete);
+    setTabOrder(ValiderSociete, RzBitBtn2);
 
     // activated, not currentIndexChanged: only the user's choice runs the handler, not FormCreate setting
     // the boxes.
@@ -97,6 +99,15 @@ TFConnection::TFConnection(std::filesystem::path dossier, const ui::Dialogues& d
 
     move(screen()->availableGeometry().center() - rect().center());
     dialogues.executer([this] { FormCreate(); });
+}
+
+void TFConnection::keyPressEvent(QKeyEvent* evenement) {
+    // Escape does what Annuler does; left to the dialog it would go on without the settings.
+    if (evenement->key() == Qt::Key_Escape && evenement->modifiers() == Qt::NoModifier) {
+        RzBitBtn2->click();
+        return;
+    }
+    QDialog::keyPressEvent(evenement);
 }
 
 void TFConnection::FormCreate() {

@@ -29,6 +29,9 @@ public:
     QPushButton* ValiderSociete;
     QPushButton* RzBitBtn2;
 
+protected:
+    void keyPressEvent(QKeyEvent* evenement) override;
+
 private:
     void FormCreate();
     void SERChange();

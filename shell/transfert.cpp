@@ -1,6 +1,7 @@
 #include "transfert.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "Apparence.h"
@@ -59,6 +60,11 @@ void TFtransfert::lier(Tdatam& datam, TFacces& Facces, TForm1& Form1, QWidget& F
     choixSociete->setObjectName(QStringLiteral("choixSociete"));
     choixSociete->setFixedWidth(185);
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, choixSociete, 0, Qt::AlignLeft);
+    // Shown now, not when the layout gets to it, so that the keyboard can start in it; then Activer, as they
+    // stand.
+    choixSociete->show();
+    setTabOrder(choixSociete, bouton);
+    choixSociete->setFocus();
 }
 
 void TFtransfert::closeEvent(QCloseEvent* evenement) {
@@ -67,6 +73,15 @@ void TFtransfert::closeEvent(QCloseEvent* evenement) {
     // The wizard may still be shown: the program ends with this window all the same.
     application_.demanderFin();
     QWidget::closeEvent(evenement);
+}
+
+void TFtransfert::keyPressEvent(QKeyEvent* evenement) {
+    // Enter, wherever the focus is, presses Activer: the window's one action.
+    if (evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter) {
+        bouton->click();
+        return;
+    }
+    QWidget::keyPressEvent(evenement);
 }
 
 void TFtransfert::boutonClick() {

@@ -14,6 +14,7 @@
 
 #include "ApplicationEssai.h"
 #include "Essai.h"
+#include "Geste.h"
 #include "MajTarifs.h"
 #include "Placement.h"
 #include "RepondeurScripte.h"
@@ -79,8 +80,10 @@ protected:
     void activerFenetre() {
         QWidget autre;
         autre.show();
-        QApplication::setActiveWindow(&autre);
-        QApplication::setActiveWindow(f.get());
+        autre.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&autre));
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     }
 
     void cliquer(QAbstractButton* bouton) { QTest::mouseClick(bouton, Qt::LeftButton); }
@@ -196,8 +199,8 @@ TEST_F(AssistantTest, Resume) {
          [&] {
              choisirPortee(PorteeFamilles);
              cliquer(f->BSuiv);
-             f->FamDeb->setValeur("B");
-             f->FamFin->setValeur("C");
+             geste::choisir(f->FamDeb, "Boissons");
+             geste::choisir(f->FamFin, "Conserves");
              cliquer(f->BSuiv);
          },
          {"Magasin Centre", "Intervalle de Familles :", "De la Famille :Boissons A la Famille :Conserves"}},
@@ -212,8 +215,8 @@ TEST_F(AssistantTest, Resume) {
          [&] {
              choisirPortee(PorteeFamilles);
              cliquer(f->BSuiv);
-             f->FamDeb->setValeur("A");
-             f->FamFin->setValeur("B");
+             geste::choisir(f->FamDeb, "Alimentation");
+             geste::choisir(f->FamFin, "Boissons");
              cliquer(f->BSuiv);
              cliquer(f->BPrec);
              cliquer(f->BPrec);
@@ -227,7 +230,7 @@ TEST_F(AssistantTest, Resume) {
          [&] {
              choisirPortee(PorteeFamilles);
              cliquer(f->BSuiv);
-             f->FamDeb->setValeur("A");
+             geste::choisir(f->FamDeb, "Alimentation");
              cliquer(f->BPrec);
              choisirPortee(PorteeTous);
              cliquer(f->BSuiv);
@@ -245,11 +248,11 @@ TEST_F(AssistantTest, Resume) {
         // Last: the store chosen stays the store list's current row, which the next wizard takes.
         {"produits dans un autre magasin",
          [&] {
-             f->mag->setValeur("M2");
+             geste::choisir(f->mag, "Nord");
              choisirPortee(PorteeProduits);
              cliquer(f->BSuiv);
-             f->PrDeb->setValeur("P1");
-             f->PrFin->setValeur("P3");
+             geste::choisir(f->PrDeb, "P1");
+             geste::choisir(f->PrFin, "P3");
              cliquer(f->BSuiv);
          },
          {"Magasin Nord", "Intervalle de Produits :", "Du Produit :P1 Au Produit :P3"}},
@@ -263,10 +266,75 @@ TEST_F(AssistantTest, Resume) {
     }
 }
 
+// The whole wizard with the keyboard alone: letters in the boxes, arrows on the scope, Tab, Enter for the
+// default button, the accelerators, Escape for Annuler.
+TEST_F(AssistantTest, AuClavierSeul) {
+    QWidget* fenetre = f.get();
+    const auto taper = [fenetre](auto... touche) { geste::taper(fenetre, touche...); };
+    const auto focus = [] { return QApplication::focusWidget(); };
+    QList<QRadioButton*> items = f->RIntervalle->findChildren<QRadioButton*>();
+
+    ASSERT_EQ(focus(), f->mag);
+    taper("n");
+    EXPECT_EQ(f->mag->valeur(), "M2");
+    taper(Qt::Key_Tab);
+    EXPECT_EQ(focus(), items[PorteeTous]);
+    taper(Qt::Key_Down);
+    EXPECT_TRUE(items[PorteeFamilles]->isChecked());
+    EXPECT_EQ(f->Portee, PorteeFamilles);
+    taper(Qt::Key_Return);
+    ASSERT_EQ(f->Notebook->currentIndex(), Familles);
+    EXPECT_EQ(focus(), f->FamDeb);
+    taper("b");
+    taper(Qt::Key_Tab);
+    EXPECT_EQ(focus(), f->FamFin);
+    taper(Qt::Key_F4);
+    taper("c");
+    taper(Qt::Key_Return);  // in the opened list: chooses the row
+    EXPECT_EQ(f->Notebook->currentIndex(), Familles);
+    taper(Qt::Key_Return);  // then Suivant
+    ASSERT_EQ(f->Notebook->currentIndex(), Resume);
+    EXPECT_EQ(resume(), (QStringList{"Magasin Nord", "Intervalle de Familles :",
+                                     "De la Famille :Boissons A la Famille :Conserves"}));
+    EXPECT_TRUE(f->BApp->isDefault());
+
+    repondeur.repondre(QMessageBox::No);
+    taper(Qt::Key_Return);  // Appliquer, up to its confirmation
+    EXPECT_EQ(evenements.value(0),
+              "? Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  Dans le magasin M2?");
+
+    taper(Qt::Key_P, Qt::AltModifier);  // < &Précedent
+    EXPECT_EQ(f->Notebook->currentIndex(), Familles);
+    taper(Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(f->Notebook->currentIndex(), Intervalle);
+    taper(Qt::Key_I, Qt::AltModifier);  // &Intervalle de Produits
+    EXPECT_EQ(focus(), items[PorteeFamilles]);
+    taper(Qt::Key_Down);
+    taper(Qt::Key_Down);
+    EXPECT_EQ(f->Portee, PorteeBonEntree);
+    taper(Qt::Key_S, Qt::AltModifier);  // &Suivant
+    ASSERT_EQ(f->Notebook->currentIndex(), Periode);
+    EXPECT_EQ(focus(), f->ben);
+    taper(Qt::Key_A, Qt::ControlModifier);
+    taper("42");
+    taper(Qt::Key_Up);
+    taper(Qt::Key_Tab);  // leaving the box rewrites its text
+    EXPECT_EQ(f->ben->text(), "43");
+    taper(Qt::Key_N, Qt::AltModifier);  // &N° Bon d'entré: to its box
+    EXPECT_EQ(focus(), f->ben);
+    taper(Qt::Key_Return);
+    ASSERT_EQ(f->Notebook->currentIndex(), Resume);
+    EXPECT_EQ(resume(), (QStringList{"Magasin Nord", "Tout les produits du :", "Be N° :43"}));
+
+    taper(Qt::Key_Escape);  // Annuler
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(form1->produit.active()) << "closed as Annuler closes it";
+}
+
 TEST_F(AssistantTest, FermerCacheEtRevientTelQuel) {
     choisirPortee(PorteeProduits);
     cliquer(f->BSuiv);
-    f->PrDeb->setValeur("P2");
+    geste::choisir(f->PrDeb, "P2");
     cliquer(f->BSuiv);
     const QStringList lignes = resume();
     cliquer(f->BAnn);
@@ -284,7 +352,7 @@ TEST_F(AssistantTest, FermerCacheEtRevientTelQuel) {
 
 TEST_F(AssistantTest, LesBoitesDeProduitsApresUneExecution) {
     EXPECT_EQ(offerts(f->PrDeb), (QStringList{"N1", "P1", "P2", "P3"})) << "the list as the company window opened it";
-    f->mag->setValeur("M2");
+    geste::choisir(f->mag, "Nord");
     cliquer(f->BSuiv);
     cliquer(f->BApp);
     ASSERT_EQ(evenements.value(0).left(2), "? ");
@@ -302,8 +370,8 @@ TEST_F(AssistantTest, SansMagasinAppliquerSArreteAuControle) {
 
     choisirPortee(PorteeProduits);
     cliquer(f->BSuiv);
-    f->PrDeb->setValeur("P1");
-    f->PrFin->setValeur("P2");
+    geste::choisir(f->PrDeb, "P1");
+    geste::choisir(f->PrFin, "P2");
     cliquer(f->BSuiv);
     cliquer(f->BApp);
     EXPECT_EQ(evenements, QStringList{"x Veuillez selectioner un magasin!!!!"});
@@ -314,7 +382,7 @@ TEST_F(AssistantTest, SansMagasinAppliquerSArreteAuControle) {
 
 TEST_F(AssistantTest, ActiverDeNouveauPendantQuIlEstMontre) {
     EXPECT_EQ(offerts(f->FamDeb).size(), 3);
-    f->mag->setValeur("M2");
+    geste::choisir(f->mag, "Nord");
     activerFenetre();
     EXPECT_EQ(f->mag->currentText(), "Nord") << "activation keeps the store chosen";
 
@@ -343,8 +411,8 @@ TEST_F(AssistantTest, AppliquerDeBoutEnBout) {
 
     choisirPortee(PorteeProduits);
     cliquer(f->BSuiv);
-    f->PrDeb->setValeur("P1");
-    f->PrFin->setValeur("P1");
+    geste::choisir(f->PrDeb, "P1");
+    geste::choisir(f->PrFin, "P1");
     cliquer(f->BSuiv);
     // The user presses Annuler while the run waits on its first notice: nothing is taken.
     pendantUneBoite = [this](const QMessageBox& boite) {
