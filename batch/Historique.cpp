@@ -40,6 +40,13 @@ std::string_view libelleMouvement(std::string_view piece) {
 // Piece codes sort incoming kinds before outgoing ones; the first outgoing kind is the delivery.
 bool estEntrant(std::string_view piece) { return piece < "40BL"; }
 
+std::vector<std::pair<std::string, std::string>> produitsGeres(Connexion& base) {
+    std::vector<std::pair<std::string, std::string>> produits;
+    Requete liste(base, "select C_PRODUIT, D1_PROD from PRODUIT where GERE = 'OUI' order by C_PRODUIT");
+    for (liste.open(); !liste.eof(); liste.next()) produits.emplace_back(liste.texte(0), liste.texte(1));
+    return produits;
+}
+
 HistoriqueProduit chargerHistorique(TForm1& form1, const std::string& produit, const std::string& magasin) {
     HistoriqueProduit h;
     h.produit = produit;

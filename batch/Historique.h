@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "USTOCK.h"
 
@@ -16,6 +18,9 @@ struct HistoriqueProduit {
     std::string produit, description, magasin, nomMagasin;
     Historique historique;
 };
+
+// The managed products, code and description, in code order: those whose history can be asked for.
+std::vector<std::pair<std::string, std::string>> produitsGeres(Connexion& base);
 
 // Replays the product in the store; an unknown product or store is an error naming it.
 HistoriqueProduit chargerHistorique(TForm1& form1, const std::string& produit, const std::string& magasin);

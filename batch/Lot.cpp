@@ -209,6 +209,7 @@ void RecalculLot::executer(FenetreLot& fenetre) {
     const std::string question = "Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
                                  "Dans le magasin " + magasin_ + "?";
     const bool oui = apercu_ || fenetre.confirmer(question);
+    recalculFait_ = oui;
     {
         TransactionExplicite transaction(datam_.dbsource);
         Validations validations(transaction, validation_, apercu_, enregistres_);
@@ -222,7 +223,8 @@ void RecalculLot::executer(FenetreLot& fenetre) {
                 drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
             });
             passe(form1_.produit, produits, fenetre, drapeau, validations);
-            fenetre.passeTerminee("Mise à Jour des pmup effectuée !");
+            // A preview writes nothing: it announces nothing as done.
+            if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup effectuée !");
 
             int finis = 0;
             surLeSujet("la liste des produits finis", [&] {
@@ -230,10 +232,12 @@ void RecalculLot::executer(FenetreLot& fenetre) {
                 finis = niveau1.recordCount();
             });
             if (finis > 0) {
-                fenetre.informer("Quelque produits ont contribué à la production .Reclaculer le Pmup pour les produits finis");
+                if (!apercu_)
+                    fenetre.informer("Quelque produits ont contribué à la production .Reclaculer le Pmup pour les "
+                                     "produits finis");
                 fenetre.produitsRestants(finis);
                 passe(niveau1, finis, fenetre, drapeau, validations);
-                fenetre.passeTerminee("Mise à Jour des pmup Pour les produits finis  effectuée !");
+                if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup Pour les produits finis  effectuée !");
             }
         }
         validations.passesTerminees();

@@ -90,6 +90,8 @@ public:
     // What the last run changed: every product of a preview; the products a real run committed, marked
     // incomplete when it stopped before its end.
     Rapport rapport();
+    // The last run recalculated (its question was answered Oui, or it was a preview).
+    bool recalculFait() const { return recalculFait_; }
 
     // The scope's products for the finished-products pass: a sub-select's tail from its FROM on.
     std::string SousRequeteProduits;
@@ -117,6 +119,7 @@ private:
     bool suiviPrixAchat_ = true;
     std::vector<BilanProduit> enregistres_;  // what the run committed, or computed in a preview
     bool complet_ = true;
+    bool recalculFait_ = false;
 };
 
 // A code written into a statement's text between single quotes: its quotes doubled.

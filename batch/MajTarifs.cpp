@@ -4,15 +4,23 @@
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
 
+#include "FenetreApercu.h"
+#include "FenetreHistorique.h"
+#include "Historique.h"
 #include "Placement.h"
 #include "SaisieBloquee.h"
+#include "Societe.h"
 #include "USTOCK.h"
 
 namespace {
@@ -76,6 +84,7 @@ QPushButton* bouton(const QString& legende, const char* nom, QWidget* parent) {
 TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dialogues, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
+      datam_(datam),
       form1_(form1),
       dialogues_(dialogues),
       lot_(datam, form1) {
@@ -114,6 +123,9 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     }
     itemsIntervalle_->button(PorteeTous)->setChecked(true);
     page->addWidget(RIntervalle);
+    CTousMagasins = nomme(new QCheckBox(QStringLiteral("Tous les &magasins (ordre des transferts)"), Intervalle),
+                          "CTousMagasins");
+    page->addWidget(CTousMagasins);
     page->addStretch();
 
     page = nouvellePage(Familles, QStringLiteral("Veuillez choisir l'intervalle des Familles à Inclure pour la mise "
@@ -152,9 +164,13 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     MResume->setTabChangesFocus(true);
     peindreEnMarron(MResume, QPalette::Text);
     page->addWidget(MResume);
+    BHist = nomme(new QPushButton(QStringLiteral("&Historique…"), Resume), "BHist");
+    page->addWidget(BHist, 0, Qt::AlignRight);
 
     BPrec = bouton(QStringLiteral("< &Précedent"), "BPrec", this);
     BSuiv = bouton(QStringLiteral("&Suivant >"), "BSuiv", this);
+    BApercu = bouton(QStringLiteral("Ape&rçu"), "BApercu", this);
+    BApercu->setEnabled(false);
     BApp = bouton(QStringLiteral("Appliquer"), "BApp", this);
     BApp->setEnabled(false);
     BAnn = bouton(QStringLiteral("&Annuler"), "BAnn", this);
@@ -164,6 +180,7 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     boutons->addWidget(BPrec);
     boutons->addWidget(BSuiv);
     boutons->addStretch();
+    boutons->addWidget(BApercu);
     boutons->addWidget(BApp);
     boutons->addWidget(BAnn);
 
@@ -181,6 +198,10 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
 
     dialogues.relier(itemsIntervalle_, &QButtonGroup::idClicked, this, &TFMajTarifs::RIntervalleClick);
     dialogues.relier(BApp, &QPushButton::clicked, this, &TFMajTarifs::BAppClick);
+    dialogues.relier(BApercu, &QPushButton::clicked, this, &TFMajTarifs::BApercuClick);
+    dialogues.relier(BHist, &QPushButton::clicked, this, &TFMajTarifs::BHistClick);
+    // A preview runs in one store only.
+    connect(CTousMagasins, &QCheckBox::toggled, this, [this] { NotebookPageChanged(); });
     dialogues.relier(BAnn, &QPushButton::clicked, this, &TFMajTarifs::BAnnClick);
     pageManager_ = std::make_unique<ui::GestionnairePages>(
         *Notebook, *BSuiv, *BPrec,
@@ -324,9 +345,13 @@ void TFMajTarifs::PreparerResume(int page) {
 void TFMajTarifs::NotebookPageChanged() {
     const bool resume = Notebook->currentIndex() == PageResume;
     BApp->setEnabled(resume);
+    BApercu->setEnabled(resume && !CTousMagasins->isChecked());
     if (!resume) return;
     MResume->clear();
     for (const QString& ligne : {LigneMagasin, LignePortee, LigneIntervalle}) MResume->appendPlainText(ligne);
+    if (CTousMagasins->isChecked())
+        MResume->appendPlainText(QStringLiteral("Tous les magasins, dans l'ordre des transferts ; prix depuis le "
+                                                "magasin ") + mag->valeur());
 }
 
 void TFMajTarifs::FormShow() {
@@ -348,8 +373,62 @@ void TFMajTarifs::FormCloseQuery(bool& CanClose) {
 void TFMajTarifs::BAnnClick() { close(); }
 
 void TFMajTarifs::BAppClick() {
-    const ui::SaisieBloquee saisieBloquee;
-    lot_.appliquer(choix_);
+    // The report of what the run wrote, named last; a run that stops leaves the report of what it committed.
+    const auto ecrire = [](const Rapport& rapport) {
+        const std::filesystem::path chemin =
+            cheminRapportParDefaut(rapport.societe, rapport.magasin, std::time(nullptr));
+        ecrireRapport(chemin, rapport, FormatCsv::Francais);
+        return QString::fromStdString(chemin.string());
+    };
+    RecalculSociete societe(datam_, form1_);
+    const bool tousLesMagasins = CTousMagasins->isChecked();
+    try {
+        const ui::SaisieBloquee saisieBloquee;
+        if (tousLesMagasins) {
+            societe.appliquer(choix_, {choix_.codeMagasin(), ChoixSociete{}.toursMax}, validation_);
+        } else {
+            lot_.setApercu(false);
+            lot_.setValidation(validation_);
+            lot_.appliquer(choix_);
+        }
+    } catch (const std::exception& erreur) {
+        const bool recalcule = tousLesMagasins ? societe.recalculFait() : lot_.recalculFait();
+        if (!recalcule) throw;
+        throw std::runtime_error(std::string(erreur.what()) + "\nRapport du recalcul interrompu : " +
+                                 ecrire(tousLesMagasins ? societe.rapport() : lot_.rapport()).toStdString());
+    }
+    if (tousLesMagasins ? societe.recalculFait() : lot_.recalculFait())
+        dialogues_.informer(QStringLiteral("Rapport du recalcul : ") +
+                            ecrire(tousLesMagasins ? societe.rapport() : lot_.rapport()));
+}
+
+void TFMajTarifs::BApercuClick() {
+    Rapport rapport;
+    {
+        const ui::SaisieBloquee saisieBloquee;
+        lot_.setApercu(true);
+        lot_.appliquer(choix_);
+        rapport = lot_.rapport();
+    }
+    TFApercu apercu(std::move(rapport), dialogues_,
+                    [this](const std::string& produit, const std::string& magasin) { montrerHistorique(produit, magasin); },
+                    this);
+    apercu.exec();
+}
+
+void TFMajTarifs::BHistClick() {
+    QStringList produits;
+    for (const auto& [code, description] : produitsGeres(form1_.dbsource))
+        produits << QString::fromStdString(code + " — " + description);
+    bool choisi = false;
+    const QString produit = QInputDialog::getItem(this, QStringLiteral("Historique du coût"),
+                                                  QStringLiteral("Produit :"), produits, 0, false, &choisi);
+    if (choisi) montrerHistorique(produit.section(QStringLiteral(" — "), 0, 0).toStdString(), choix_.codeMagasin());
+}
+
+void TFMajTarifs::montrerHistorique(const std::string& produit, const std::string& magasin) {
+    TFHistorique historique(chargerHistorique(form1_, produit, magasin), this);
+    historique.exec();
 }
 
 std::string TFMajTarifs::Choix::codeMagasin() const { return f_.mag->valeur().toStdString(); }

@@ -153,6 +153,7 @@ RecalculSociete::RecalculSociete(Tdatam& datam, TForm1& form1) : datam_(datam), 
 
 BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete& choix, Validation validation) {
     rapport_ = Rapport{datam_.socsource.texte("SOCIETE"), "tous", false, {}};
+    recalculFait_ = false;
     std::map<std::string, std::string> noms;
     std::vector<std::string> magasins;
     for (form1_.Modele.first(); !form1_.Modele.eof(); form1_.Modele.next()) {
@@ -176,9 +177,9 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
     for (const auto& [cle, p] : prix) liens.push_back({p.source, p.destination});
     bilan.groupes = ordreDesMagasins(magasins, liens);
 
-    if (!fenetre.confirmer("Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
-                           "Dans tous les magasins?"))
-        return bilan;
+    recalculFait_ = fenetre.confirmer("Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
+                                      "Dans tous les magasins?");
+    if (!recalculFait_) return bilan;
 
     for (const std::vector<std::string>& groupe : bilan.groupes) {
         std::set<std::string> aRecalculer(groupe.begin(), groupe.end());

@@ -59,9 +59,12 @@ public:
     // Every store run's products, a product run again in a store keeping its state before the first run
     // and after the last; incomplete when the run stopped.
     const Rapport& rapport() const { return rapport_; }
+    // The last run recalculated: its question was answered Oui.
+    bool recalculFait() const { return recalculFait_; }
 
 private:
     Tdatam& datam_;
     TForm1& form1_;
     Rapport rapport_;
+    bool recalculFait_ = false;
 };

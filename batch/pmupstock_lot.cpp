@@ -298,6 +298,7 @@ int recalculerLaSociete(const Options& options, Tdatam& datam, TForm1& form1, Va
         for (const std::string& m : tour.magasins) magasins += (magasins.empty() ? "" : ", ") + m;
         std::printf("Tour %d : %s ; %d prix entre magasins modifiés\n", tour.tour, magasins.c_str(), tour.prixModifies);
     }
+    if (!societe.recalculFait()) return kSucces;
     std::printf("%d recalculs de magasin. Prix des produits depuis le magasin %s%s.\n", bilan.executions,
                 bilan.magasinPrix.c_str(), options.societeEntiere.magasinPrix.empty() ? " (le premier par code)" : "");
     std::printf("Rapport du recalcul : %s\n", ecrireLeRapport(options, societe.rapport()).c_str());
@@ -387,7 +388,7 @@ int executer(const Options& options) {
         std::fputs(texte.str().c_str(), stdout);
         return kSucces;
     }
-    std::printf("Rapport du recalcul : %s\n", ecrireLeRapport(options, rapport).c_str());
+    if (lot.recalculFait()) std::printf("Rapport du recalcul : %s\n", ecrireLeRapport(options, rapport).c_str());
     return kSucces;
 }
 

@@ -54,6 +54,7 @@ int demarrer(ui::Application& application, const ui::Dialogues& dialogues, const
     TFacces Facces(dialogues);
     TForm1 Form1(datam.dbsource);
     TFMajTarifs FMajTarifs(datam, Form1, dialogues);
+    FMajTarifs.setValidation(FConnection.validation());
 
     // Each window reaches the others once all exist.
     Facces.lier(Form1.pass);

@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <filesystem>
 
 #include "Application.h"
 #include "Dialogues.h"
+#include "Lot.h"
 
 class TFConnection final : public QDialog {
 public:
@@ -26,8 +28,12 @@ public:
     QLineEdit* EIP;
     QLabel* LExemple;
     QComboBox* Conf;
+    QComboBox* Valid;  // when a run's work is committed: after each product, at the end, or every N products
+    QSpinBox* ValidN;
     QPushButton* ValiderSociete;
     QPushButton* RzBitBtn2;
+
+    Validation validation() const;
 
 protected:
     void keyPressEvent(QKeyEvent* evenement) override;
@@ -35,6 +41,7 @@ protected:
 private:
     void FormCreate();
     void SERChange();
+    void ValidChange();
     void ValiderSocieteClick();
     void RzBitBtn2Click();
 

@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFocusEvent>
 #include <QImage>
+#include <QInputDialog>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
@@ -15,6 +17,8 @@
 #include "ApplicationEssai.h"
 #include "Essai.h"
 #include "Geste.h"
+#include "FenetreApercu.h"
+#include "FenetreHistorique.h"
 #include "MajTarifs.h"
 #include "Placement.h"
 #include "RepondeurScripte.h"
@@ -433,7 +437,15 @@ TEST_F(AssistantTest, AppliquerDeBoutEnBout) {
         "[1] 0",
         "! Mise à Jour des pmup Pour les produits finis  effectuée !",
     };
-    EXPECT_EQ(evenements, attendu);
+    // Then the report of the run, named last.
+    ASSERT_EQ(evenements.size(), attendu.size() + 1);
+    EXPECT_EQ(evenements.mid(0, attendu.size()), attendu);
+    const QString rapport = evenements.back();
+    ASSERT_TRUE(rapport.startsWith("! Rapport du recalcul : ")) << rapport.toStdString();
+    QFile fichier(rapport.mid(24));
+    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly)) << rapport.toStdString();
+    const QString csv = QString::fromUtf8(fichier.readAll());
+    EXPECT_TRUE(csv.contains("\r\nM1;P1;") && csv.contains("\r\nM1;F;")) << csv.toStdString();
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(f->BApp->isEnabled());
     EXPECT_EQ(f->StatusBar2->texte(0), "Recalcul du pmup pour le produit F");
@@ -491,6 +503,65 @@ TEST_F(AssistantTest, EntetesEnGrasMarronSurChaquePage) {
         EXPECT_TRUE(marron);
     }
     EXPECT_EQ(f->MResume->palette().color(QPalette::Text), QColor(128, 0, 0));
+}
+
+TEST_F(AssistantTest, ApercuPuisHistoriqueSansRienEcrireEtTousLesMagasins) {
+    soc.sql("update stock set puht = pmup");
+    soc.bonEntree(1, "2026-01-01", "M1");
+    soc.ligneEntree(1, 1, "P1", 10, 1, 4);
+    nouvelAssistant();
+    cliquer(f->BSuiv);
+    ASSERT_EQ(f->Notebook->currentIndex(), Resume);
+    EXPECT_TRUE(f->BApercu->isEnabled());
+    const std::string avant = soc.vidage(true);
+
+    // Aperçu: the table of the changes, largest first; a double click on P1's row shows its history.
+    QStringList produits, mouvements;
+    geste::quandApparait<TFApercu>([&](TFApercu* apercu) {
+        for (int r = 0; r < apercu->Tableau->model()->rowCount(); ++r)
+            produits << apercu->Tableau->model()->index(r, 1).data().toString();
+        geste::quandApparait<TFHistorique>([&](TFHistorique* historique) {
+            for (int r = 0; r < historique->Mouvements->rowCount(); ++r)
+                mouvements << historique->Mouvements->item(r, 2)->text() + " " + historique->Mouvements->item(r, 7)->text();
+            cliquer(historique->Fermer);
+        });
+        const QRect ligne = apercu->Tableau->visualRect(apercu->Tableau->model()->index(0, 1));
+        QTest::mouseClick(apercu->Tableau->viewport(), Qt::LeftButton, {}, ligne.center());
+        QTest::mouseDClick(apercu->Tableau->viewport(), Qt::LeftButton, {}, ligne.center());
+        cliquer(apercu->Fermer);
+    });
+    cliquer(f->BApercu);
+    EXPECT_EQ(produits.value(0), "P1");
+    EXPECT_EQ(mouvements, QStringList{"Bon d'entrée 3,0000"});
+    EXPECT_EQ(soc.vidage(true), avant) << "a preview writes nothing";
+    EXPECT_TRUE(evenements.isEmpty()) << "no question, no notice";
+
+    // Historique…: a product chosen by its first letters in the list the button offers.
+    QString titre;
+    geste::quandApparait<QInputDialog>([&](QInputDialog* choix) {
+        geste::taper(choix, QStringLiteral("P2"));
+        geste::quandApparait<TFHistorique>([&](TFHistorique* historique) {
+            titre = historique->windowTitle();
+            cliquer(historique->Fermer);
+        });
+        geste::taper(choix, Qt::Key_Return);
+    });
+    cliquer(f->BHist);
+    EXPECT_EQ(titre, "Historique du coût : P2, magasin M1");
+
+    // Every store: no preview then, and the run over both stores ends with its report.
+    cliquer(f->BPrec);
+    QTest::mouseClick(f->CTousMagasins, Qt::LeftButton, {}, QPoint(6, f->CTousMagasins->height() / 2));
+    cliquer(f->BSuiv);
+    EXPECT_FALSE(f->BApercu->isEnabled());
+    EXPECT_EQ(resume().value(3), "Tous les magasins, dans l'ordre des transferts ; prix depuis le magasin M1");
+    cliquer(f->BApp);
+    ASSERT_FALSE(evenements.isEmpty());
+    EXPECT_EQ(evenements.value(0),
+              "? Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  Dans tous les magasins?");
+    EXPECT_TRUE(evenements.back().startsWith("! Rapport du recalcul : ")) << evenements.back().toStdString();
+    EXPECT_TRUE(evenements.back().contains("-tous-")) << evenements.back().toStdString();
+    EXPECT_EQ(soc.reel("select puht from stock where c_produit='P1' and codemagasin='M1'"), 3);
 }
 
 }  // namespace

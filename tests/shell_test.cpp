@@ -130,6 +130,16 @@ TEST_F(ReglagesTest, OkEcritLesTroisLignes) {
              choisir(f.SER, Qt::Key_Home);
          },
          "0\r\n0\r\nmabase"},
+        // The validation: a fourth line only when it is not after each product.
+        {[](TFConnection& f) { geste::choisir(f.Valid, "À la fin du recalcul (tout ou rien)"); },
+         "0\r\n0\r\nmabase\r\nlot"},
+        {[](TFConnection& f) {
+             geste::choisir(f.Valid, "Tous les N produits");
+             QTest::mouseClick(f.ValidN, Qt::LeftButton);
+             QTest::keyClick(f.ValidN, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(f.ValidN, "25");
+         },
+         "0\r\n0\r\nmabase\r\n25"},
     };
     int n = 0;
     for (const auto& c : cas) {
@@ -161,11 +171,29 @@ TEST_F(ReglagesTest, TabulationDeHautEnBasPuisLesBoutons) {
         return vus;
     };
     // With "Local" the address box is disabled and skipped.
-    EXPECT_EQ(parcours(), (std::vector<QWidget*>{f.SER, f.Conf, f.ValiderSociete, f.RzBitBtn2, f.SER, f.Conf}));
+    // With "Local" the address box is disabled and skipped, and so is the number of products of a validation
+    // by groups until that validation is chosen.
+    EXPECT_EQ(parcours(), (std::vector<QWidget*>{f.SER, f.Conf, f.Valid, f.ValiderSociete, f.RzBitBtn2, f.SER}));
     f.SER->setFocus();
     choisir(f.SER, Qt::Key_End);
-    EXPECT_EQ(parcours(), (std::vector<QWidget*>{f.SER, f.EIP, f.Conf, f.ValiderSociete, f.RzBitBtn2, f.SER}));
+    EXPECT_EQ(parcours(), (std::vector<QWidget*>{f.SER, f.EIP, f.Conf, f.Valid, f.ValiderSociete, f.RzBitBtn2}));
     EXPECT_FALSE(f.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+}
+
+TEST_F(ReglagesTest, ValidationLueEnQuatriemeLigne) {
+    const struct {
+        const char* ligne;
+        int choix;
+        int produits;
+    } cas[] = {{"", 0, 1}, {"\r\nlot", 1, 0}, {"\r\n25", 2, 25}, {"\r\nautre chose", 0, 1}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.ligne);
+        ecrireFichier(dossier.chemin() / "Veridoru.txt", std::string("0\r\n0\r\nmabase") + c.ligne);
+        TFConnection f(dossier.chemin(), dialogues, ApplicationEssai::instance());
+        EXPECT_EQ(f.Valid->currentIndex(), c.choix);
+        EXPECT_EQ(f.ValidN->isEnabled(), c.choix == 2);
+        EXPECT_EQ(f.validation().produits, c.produits);
+    }
 }
 
 TEST_F(ReglagesTest, OkEcritSurLeFichierTrouveQuelleQueSoitLaCasse) {

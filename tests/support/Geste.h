@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
+#include <QTimer>
 
 namespace geste {
 
@@ -64,6 +65,21 @@ inline void taper(QWidget* fenetre, Qt::Key touche, Qt::KeyboardModifiers modifi
 inline void taper(QWidget* fenetre, const QString& texte) {
     for (const QChar c : texte)
         QTest::sendKeyEvent(QTest::Click, cibleClavier(fenetre), Qt::Key(c.toUpper().unicode()), QString(c), {});
+}
+
+// Does what a person does with the next modal window of that kind once it shows: the gesture is run from the
+// event loop of the window's own run, as soon as the window is up (a person waits for it).
+template <class Fenetre, class Geste>
+void quandApparait(Geste geste) {
+    auto* attente = new QTimer;
+    QObject::connect(attente, &QTimer::timeout, [attente, geste]() mutable {
+        auto* fenetre = dynamic_cast<Fenetre*>(QApplication::activeModalWidget());
+        if (!fenetre || !fenetre->isVisible()) return;
+        attente->stop();
+        attente->deleteLater();
+        geste(fenetre);
+    });
+    attente->start(10);
 }
 
 }  // namespace geste
