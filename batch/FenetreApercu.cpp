@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <vector>
@@ -38,7 +39,7 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
       lignes_(new QStandardItemModel(this)) {
     setObjectName(QStringLiteral("FApercu"));
     setWindowTitle(QStringLiteral("Aperçu du recalcul"));
-    resize(980, 520);
+    resize(1180, 560);
 
     Entete = new QLabel(texte("Société " + rapport_.societe + ", magasin " + rapport_.magasin) +
                             QStringLiteral(" : ce que le recalcul changerait. Rien n'a été enregistré.\n"
@@ -73,6 +74,9 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     Tableau->setSelectionMode(QAbstractItemView::SingleSelection);
     Tableau->verticalHeader()->hide();
     Tableau->resizeColumnsToContents();
+    // Long descriptions shortened rather than pushing the numbers out of sight.
+    Tableau->setColumnWidth(2, std::min(Tableau->columnWidth(2), 240));
+    Tableau->setTextElideMode(Qt::ElideRight);
     Tableau->horizontalHeader()->setStretchLastSection(true);
 
     QString totaux;

@@ -4,6 +4,7 @@
 #include <QDateTimeAxis>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLocale>
 #include <QSplitter>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -76,6 +77,9 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
 
     auto* graphique = new QChart;
     graphique->setTitle(QStringLiteral("PMUP et quantité en stock après chaque mouvement"));
+    // Decimal commas on the axes, like every number the program shows.
+    graphique->setLocale(QLocale(QLocale::French, QLocale::France));
+    graphique->setLocalizeNumbers(true);
     graphique->addSeries(SeriePmup);
     graphique->addSeries(SerieStock);
     auto* temps = new QDateTimeAxis;

@@ -420,10 +420,15 @@ void TFMajTarifs::BHistClick() {
     QStringList produits;
     for (const auto& [code, description] : produitsGeres(form1_.dbsource))
         produits << QString::fromStdString(code + " — " + description);
-    bool choisi = false;
-    const QString produit = QInputDialog::getItem(this, QStringLiteral("Historique du coût"),
-                                                  QStringLiteral("Produit :"), produits, 0, false, &choisi);
-    if (choisi) montrerHistorique(produit.section(QStringLiteral(" — "), 0, 0).toStdString(), choix_.codeMagasin());
+    QInputDialog choix(this);
+    choix.setWindowTitle(QStringLiteral("Historique du coût"));
+    choix.setLabelText(QStringLiteral("&Produit :"));
+    choix.setComboBoxItems(produits);
+    choix.setComboBoxEditable(false);
+    choix.setOkButtonText(QStringLiteral("OK"));
+    choix.setCancelButtonText(QStringLiteral("&Annuler"));
+    if (choix.exec() == QDialog::Accepted)
+        montrerHistorique(choix.textValue().section(QStringLiteral(" — "), 0, 0).toStdString(), choix_.codeMagasin());
 }
 
 void TFMajTarifs::montrerHistorique(const std::string& produit, const std::string& magasin) {

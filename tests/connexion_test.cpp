@@ -348,6 +348,29 @@ TEST(ServeurTcp, CompteDuSiteParLesVariablesStandardEtMotDePasseJamaisAffiche) {
     unsetenv("ISC_USER");
 }
 
+TEST(Explication, NatureLueDansToutLeVecteurDEtat) {
+    const struct {
+        std::vector<long> codes;
+        NatureErreur nature;
+    } cas[] = {
+        {{335544336}, NatureErreur::Verrou},                          // deadlock
+        {{335544569, 335544436, 335544578}, NatureErreur::StructureIncomplete},  // dsql error, sqlerr, column
+        {{335544569, 335544436, 335544580}, NatureErreur::StructureIncomplete},  // table unknown
+        {{335544344, 335545107}, NatureErreur::BaseOccupee},           // io error, then already opened
+        {{335544344}, NatureErreur::FichierIntrouvable},
+        {{335544721}, NatureErreur::ServeurInjoignable},
+        {{335544726}, NatureErreur::LiaisonPerdue},
+        {{335544472}, NatureErreur::AccesRefuse},
+        {{335544665}, NatureErreur::Autre},  // unique key violated
+        {{}, NatureErreur::Autre},
+    };
+    for (const auto& c : cas) EXPECT_EQ(natureErreur(ErreurBase("x", c.codes)), c.nature) << c.codes.size();
+    const ErreurBase occupee = erreurOuverture(ErreurBase("lock", {335544344, 335545107}), "mabase", true);
+    EXPECT_TRUE(std::string(occupee.what()).starts_with("Impossible d'ouvrir la base de données « mabase » : un autre "
+                                                        "programme de ce poste l'a déjà ouverte"))
+        << occupee.what();
+}
+
 TEST(Adressage, BaseLocaleOuSurUnServeur) {
     const struct {
         const char* chaine;

@@ -37,15 +37,10 @@ void Dialogues::informer(const QString& message) const {
 
 QString Dialogues::choisirFichierEnregistrement(const QString& titre, const QString& propose,
                                                const QString& filtre) const {
-    // Qt's own dialog, in French like the rest, whatever the desktop's is.
+    // Qt's own dialog (in French through the application's translation), whatever the desktop's is.
     QFileDialog dialogue(QApplication::activeWindow(), titre, propose, filtre);
     dialogue.setOption(QFileDialog::DontUseNativeDialog);
     dialogue.setAcceptMode(QFileDialog::AcceptSave);
-    dialogue.setLabelText(QFileDialog::Accept, QStringLiteral("&Enregistrer"));
-    dialogue.setLabelText(QFileDialog::Reject, QStringLiteral("&Annuler"));
-    dialogue.setLabelText(QFileDialog::FileName, QStringLiteral("&Nom du fichier :"));
-    dialogue.setLabelText(QFileDialog::FileType, QStringLiteral("&Type :"));
-    dialogue.setLabelText(QFileDialog::LookIn, QStringLiteral("&Dossier :"));
     if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty()) return {};
     return dialogue.selectedFiles().front();
 }
