@@ -20,6 +20,7 @@
 #include "Historique.h"
 #include "Societe.h"
 #include "Lot.h"
+#include "Ouverture.h"
 #include "Terminal.h"
 #include "Texte1252.h"
 #include "USTOCK.h"
@@ -327,14 +328,8 @@ int executer(const Options& options) {
         datam.dbsource.setEnregistreur(std::make_shared<EnregistreurFichier>(options.enregistrement));
     }
 
-    // What Activer does, without the window.
     TForm1 form1(datam.dbsource);
-    if (!adresse.empty()) datam.dbsource.setHostName(adresse);
-    datam.dbsource.disconnect();
-    datam.dbsource.setDatabase(datam.socsource.texte("CHEMIN") + "\\CONTACT.DTK");
-    datam.dbsource.connect();
-    form1.Modele.open();
-    form1.produit.open();
+    ouvrirSociete(datam.socsource, adresse, form1);
     if (!codeAccepte(form1.pass, "") && !codeAccepte(form1.pass, lireCode(options.codeStdin))) {
         std::string message = kMessageCodeRefuse;
         message.replace(message.find('\r'), 1, "\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Bons.h"
+#include "Demo.h"
 #include "Hasard.h"
 #include "Schema.h"
 
@@ -330,7 +331,7 @@ int main(int argc, char** argv) {
         }
         if (arguments[0] == "societe") return societe(arguments);
         if (arguments[0] == "liste" && arguments.size() == 4) {
-            ListeSocietesEssai(arguments[1]).societe(arguments[2], "Société de mesure", arguments[3]);
+            creerListeSocietes(arguments[1], {{arguments[2], "Société de mesure", arguments[3]}});
             return 0;
         }
         throw ErreurUsage("commande inconnue");

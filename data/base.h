@@ -43,6 +43,8 @@ public:
     Executeur upprod6;
 
     const std::string& adresseServeur() const { return adresseServeur_; }
+    // The company list attached again on another server address, after the user corrected the settings.
+    void reprendreListe(std::string adresseServeur);
 
 private:
     void DataModuleCreate();

@@ -26,9 +26,7 @@ void reprendreListeSocietes(Tdatam& datam, TFConnection& FConnection, const ui::
         if (!dialogues.confirmer(QString::fromStdString(erreur) + QString::fromUtf8(kOffreParametres))) return;
         if (FConnection.exec() != QDialog::Accepted) return;
         try {
-            datam.societe.setDatabase(baseListeSocietes(FConnection.EIP->text().toStdString()));
-            datam.societe.connect();
-            datam.socsource.open();
+            datam.reprendreListe(FConnection.EIP->text().toStdString());
             return;
         } catch (const std::exception& e) {
             erreur = e.what();

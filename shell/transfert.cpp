@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Apparence.h"
+#include "Ouverture.h"
 #include "USTOCK.h"
 #include "base.h"
 #include "uacces.h"
@@ -85,17 +86,10 @@ void TFtransfert::keyPressEvent(QKeyEvent* evenement) {
 }
 
 void TFtransfert::boutonClick() {
-    Connexion& dbsource = liens_->datam.dbsource;
     Requete& socsource = liens_->datam.socsource;
-    TForm1& Form1 = liens_->Form1;
     QWidget& FMajTarifs = liens_->FMajTarifs;
 
-    if (!EIP_.text().isEmpty()) dbsource.setHostName(EIP_.text().toStdString());
-    dbsource.disconnect();
-    dbsource.setDatabase(socsource.texte("CHEMIN") + "\\CONTACT.DTK");
-    dbsource.connect();
-    Form1.Modele.open();
-    Form1.produit.open();
+    ouvrirSociete(socsource, EIP_.text().toStdString(), liens_->Form1);
     if (liens_->Facces.exec() != QDialog::Accepted) {
         ui::curseurParDefaut();
         // A wizard left open by an earlier Activer would now work on this company, whose code was not given.

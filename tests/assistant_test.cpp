@@ -20,6 +20,7 @@
 #include "FenetreApercu.h"
 #include "FenetreHistorique.h"
 #include "MajTarifs.h"
+#include "Ouverture.h"
 #include "Placement.h"
 #include "RepondeurScripte.h"
 #include "USTOCK.h"
@@ -63,10 +64,9 @@ protected:
     // What the company window's Activer does before it shows the wizard: every list on the connection closed
     // by the reconnection, then the store and product lists opened.
     void activer() {
-        datam.dbsource.disconnect();
-        soc.connecter(datam.dbsource);
-        form1->Modele.open();
-        form1->produit.open();
+        Requete societe(soc.connexion(), "select '" + (dossier / "soc1") + "' as CHEMIN from rdb$database");
+        societe.open();
+        ouvrirSociete(societe, "", *form1);
     }
 
     void nouvelAssistant() {

@@ -25,6 +25,12 @@ struct BilanSociete {
     int stocksNegatifs;  // product and store pairs whose stock went below zero during the year
 };
 
+struct SocieteListee {
+    std::string code, raison, chemin;
+};
+// Creates a company list database at the file, naming those companies.
+void creerListeSocietes(const std::string& fichier, const std::vector<SocieteListee>& societes);
+
 // Creates the company list and both companies' databases in the folder, which must hold no demo yet.
 std::vector<BilanSociete> creerDemo(const std::filesystem::path& dossier, std::uint64_t graine);
 

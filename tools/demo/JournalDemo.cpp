@@ -1,7 +1,7 @@
 #include <stdexcept>
 
 #include "Demo.h"
-#include "Essai.h"
+#include "Ouverture.h"
 #include "Historique.h"
 #include "Requete.h"
 #include "USTOCK.h"
@@ -20,11 +20,11 @@ void connecterSociete(Connexion& dbsource, const std::filesystem::path& dossier,
     Connexion liste;
     liste.setDatabase((dossier / kFichierSocietes).string());
     liste.connect();
-    Requete chemin(liste, "select CHEMIN from SOCIETES where SOCIETE = :societe");
+    Requete chemin(liste, "select SOCIETE, CHEMIN from SOCIETES where SOCIETE = :societe");
     chemin.setTexte("societe", societe);
     exigerLigne(chemin, "Société inconnue dans la démonstration : " + societe);
-    dbsource.setDatabase(SocieteEssai::fichier(chemin.texte("CHEMIN")));
-    dbsource.connect();
+    TForm1 form1(dbsource);
+    ouvrirSociete(chemin, "", form1);
 }
 
 std::vector<LigneMouvement> lireJournal(Connexion& dbsource, const std::string& produit, const std::string& magasin) {
