@@ -1,6 +1,7 @@
 #include "Historique.h"
 
-#include <map>
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "Requete.h"
@@ -8,13 +9,13 @@
 
 namespace {
 
-const std::map<std::string, std::string, std::less<>> kMouvements = {
-    {"00BT", "Transfert reçu"},          {"10BE", "Bon d'entrée"},
-    {"20PR", "Production (produit fini)"}, {"30RE", "Retour client"},
-    {"31RE", "Retour client (composant de kit)"}, {"40BL", "Livraison"},
-    {"41BL", "Livraison (composant de kit)"}, {"50CO", "Production (composant consommé)"},
-    {"60BS", "Bon de sortie"},            {"70BT", "Transfert envoyé"},
-};
+// What each piece code of the journal is, in the codes' order.
+constexpr std::array<std::string_view, kCodesPiece.size()> kMouvements = {
+    "Transfert reçu",   "Bon d'entrée",
+    "Production (produit fini)", "Retour client",
+    "Retour client (composant de kit)", "Livraison",
+    "Livraison (composant de kit)", "Production (composant consommé)",
+    "Bon de sortie",    "Transfert envoyé"};
 
 std::string dateFrancaise(const std::string& iso) {  // YYYY-MM-DD
     return iso.size() == 10 ? iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4) : iso;
@@ -33,12 +34,12 @@ std::string lireUnique(Connexion& base, const std::string& sql, const std::strin
 }  // namespace
 
 std::string_view libelleMouvement(std::string_view piece) {
-    const auto trouve = kMouvements.find(piece);
-    return trouve == kMouvements.end() ? std::string_view("?") : std::string_view(trouve->second);
+    const auto trouve = std::find(kCodesPiece.begin(), kCodesPiece.end(), piece);
+    return trouve == kCodesPiece.end() ? std::string_view("?") : kMouvements[trouve - kCodesPiece.begin()];
 }
 
 // Piece codes sort incoming kinds before outgoing ones; the first outgoing kind is the delivery.
-bool estEntrant(std::string_view piece) { return piece < "40BL"; }
+bool estEntrant(std::string_view piece) { return piece < kCodesPiece[5]; }
 
 std::vector<std::pair<std::string, std::string>> produitsGeres(Connexion& base) {
     std::vector<std::pair<std::string, std::string>> produits;

@@ -11,6 +11,7 @@
 #include "ApiFirebird.h"
 #include "Connexion.h"
 #include "ErreurBase.h"
+#include "PuissanceDix.h"
 #include "Texte1252.h"
 
 namespace {
@@ -27,12 +28,6 @@ std::unique_ptr<char[]> nouveauDescripteur(short n) {
     d->version = SQLDA_VERSION1;
     d->sqln = taille;
     return tampon;
-}
-
-long double puissanceDix(int n) {
-    long double p = 1;
-    for (int i = 0; i < n; ++i) p *= 10;
-    return p;
 }
 
 bool egalSansCasse(std::string_view a, std::string_view b) {

@@ -35,7 +35,6 @@ public:
     // Reads the next row of the cursor into the row buffer; false (cursor closed) past the last row.
     bool lireLigne();
     void fermerCurseur();
-    bool estSelect() const { return select_; }
     // Open, and in that transaction.
     bool curseurOuvertDans(std::uint32_t transaction) const {
         return curseurOuvert_ && transactionCurseur_ == transaction;

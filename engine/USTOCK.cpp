@@ -59,16 +59,16 @@ struct Traitement {
     bool porteLePrixAchat;
 };
 const std::array<Traitement, 10> kTraitements = {{
-    {"00BT", k00BT, true},
-    {"10BE", k10BE, true},
-    {"20PR", k20PR, true},
-    {"30RE", k30RE, false},
-    {"31RE", k31RE, false},
-    {"40BL", k40BL, false},
-    {"41BL", k41BL, false},
-    {"50CO", k50CO, false},
-    {"60BS", k60BS, false},
-    {"70BT", k70BT, false},
+    {kCodesPiece[0], k00BT, true},
+    {kCodesPiece[1], k10BE, true},
+    {kCodesPiece[2], k20PR, true},
+    {kCodesPiece[3], k30RE, false},
+    {kCodesPiece[4], k31RE, false},
+    {kCodesPiece[5], k40BL, false},
+    {kCodesPiece[6], k41BL, false},
+    {kCodesPiece[7], k50CO, false},
+    {kCodesPiece[8], k60BS, false},
+    {kCodesPiece[9], k70BT, false},
 }};
 
 // Writes a step's statement; for a line's cost, counts it in the account when the value it receives, as

@@ -41,6 +41,8 @@ inline constexpr const char* kSqlProduitsDemarrage =
     "P_DISTHT , P_VENT1HT , P_VENT2HT , MODELE\n"
     "FROM PRODUIT order by c_produit";
 
+// Form1, the program's never-shown holder of the company database's statements: the lists the windows
+// share, the journal, the write-back statements and the product recalculation.
 class TForm1 {
 public:
     explicit TForm1(Connexion& dbsource);
@@ -71,14 +73,14 @@ public:
     Connexion& dbsource;
 
     // Lists shared with the windows.
-    Requete Modele{dbsource, "select * from magasins"};
+    Requete Modele{dbsource, "select * from magasins"};  // the store list
     Requete produit{dbsource, kSqlProduitsDemarrage};
     Requete famille{dbsource, "select * from famil order by c_famil"};
     Requete pass{dbsource, "select MOTDEPASSE from entete"};
 
     // The journal and the product recalculation's own statements. Every write leaves alone a row that already
     // holds the value it would receive, so that a run over unchanged data writes nothing.
-    Requete PROD{dbsource, kSqlJournal};
+    Requete PROD{dbsource, kSqlJournal};  // the movement journal of one product in one store
     Requete stockdeb{dbsource, "select pmup ,q_stockdebex,q_stock,puht from stock where c_produit=:prod and "
                                "codemagasin=:mag"};
     Executeur UPPRODPA{dbsource, "update produit p set p.puht=:p where p.c_produit=:c_produit and p.puht is distinct "
