@@ -1,6 +1,7 @@
 #include "Lot.h"
 
 #include <algorithm>
+#include <map>
 #include <cctype>
 #include <string_view>
 
@@ -57,38 +58,61 @@ Validation lireValidation(const std::string& texte) {
     return {std::stoi(texte)};
 }
 
-// Commits the run's work at the points its Validation sets, and says what a failure leaves written.
+// Commits the run's work at the points its Validation sets, keeps the accounts of the products it committed,
+// and says what a failure leaves written. A preview commits nothing and keeps every account.
 class RecalculLot::Validations {
 public:
-    Validations(TransactionExplicite& transaction, Validation validation)
-        : transaction_(transaction), validation_(validation) {}
+    Validations(TransactionExplicite& transaction, Validation validation, bool apercu,
+                std::vector<BilanProduit>& enregistres)
+        : transaction_(transaction), validation_(validation), apercu_(apercu), enregistres_(enregistres) {}
 
-    void produitRecalcule() {
-        if (validation_.produits > 0 && ++enAttente_ >= validation_.produits) {
-            transaction_.valider();
-            enAttente_ = 0;
-        }
+    void produitRecalcule(BilanProduit bilan) {
+        enAttente_.push_back(std::move(bilan));
+        if (validation_.produits > 0 && static_cast<int>(enAttente_.size()) >= validation_.produits) valider();
     }
     // The passes are over: what they left pending lands before the prices, unless the run lands whole.
     void passesTerminees() {
-        if (validation_.produits > 0 && enAttente_ > 0) transaction_.valider();
-        enAttente_ = 0;
+        if (validation_.produits > 0) valider();
     }
-    void toutRecalcule() { transaction_.valider(); }
+    void toutRecalcule() { valider(); }
 
     // What stays of the run when it stops at code.
     std::string consequence(const std::string& code) const {
+        if (apercu_) return "Rien n'a été enregistré : c'était un aperçu.";
         if (validation_.produits == 0) return "Rien de ce recalcul n'a été enregistré.";
-        if (enAttente_ == 0)
+        if (enAttente_.empty())
             return "Rien du produit " + code + " n'a été enregistré ; les produits recalculés avant lui le sont.";
-        return "Rien du produit " + code + " ni des " + std::to_string(enAttente_) +
+        return "Rien du produit " + code + " ni des " + std::to_string(enAttente_.size()) +
                " produits recalculés depuis la dernière validation n'a été enregistré ; ceux d'avant le sont.";
     }
 
 private:
+    void valider() {
+        if (!apercu_) transaction_.valider();
+        for (BilanProduit& bilan : enAttente_) garder(std::move(bilan));
+        enAttente_.clear();
+    }
+
+    // A product recalculated in both passes keeps its state before the first and after the last.
+    void garder(BilanProduit bilan) {
+        const auto deja = std::find_if(enregistres_.begin(), enregistres_.end(),
+                                       [&](const BilanProduit& b) { return b.code == bilan.code; });
+        if (deja == enregistres_.end()) {
+            enregistres_.push_back(std::move(bilan));
+            return;
+        }
+        bilan.coutAvant = deja->coutAvant;
+        bilan.quantiteBase = deja->quantiteBase;
+        bilan.lignesModifiees = std::max(bilan.lignesModifiees, deja->lignesModifiees);
+        bilan.plusGrandEcart = std::max(bilan.plusGrandEcart, deja->plusGrandEcart);
+        *deja = std::move(bilan);
+    }
+
     TransactionExplicite& transaction_;
     Validation validation_;
-    int enAttente_ = 0;
+    bool apercu_;
+    std::vector<BilanProduit>& enregistres_;
+    std::vector<BilanProduit> enAttente_;
 };
 
 long long numeroBonEntree(const std::string& texte) {
@@ -150,8 +174,8 @@ void RecalculLot::passe(Requete& liste, int reste, FenetreLot& fenetre, const st
         const std::string code = liste.texte(champ);
         fenetre.produitCommence(code);
         try {
-            form1_.RecalculerProduit(code, magasin_, drapeau);
-            validations.produitRecalcule();
+            validations.produitRecalcule(
+                form1_.RecalculerProduit(code, magasin_, suiviPrixAchat_ ? drapeau : std::string()));
         } catch (const ErreurBase& erreur) {
             throw expliquerErreur(erreur, "le produit " + code, validations.consequence(code));
         } catch (const ErreurArithmetique& erreur) {
@@ -180,12 +204,15 @@ void RecalculLot::preparerInstructions() {
 }
 
 void RecalculLot::executer(FenetreLot& fenetre) {
+    enregistres_.clear();
+    complet_ = false;
     const std::string question = "Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
                                  "Dans le magasin " + magasin_ + "?";
-    const bool oui = fenetre.confirmer(question);
+    const bool oui = apercu_ || fenetre.confirmer(question);
+    recalculFait_ = oui;
     {
         TransactionExplicite transaction(datam_.dbsource);
-        Validations validations(transaction, validation_);
+        Validations validations(transaction, validation_, apercu_, enregistres_);
         if (oui) {
             int produits = 0;
             std::string drapeau;
@@ -196,7 +223,8 @@ void RecalculLot::executer(FenetreLot& fenetre) {
                 drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
             });
             passe(form1_.produit, produits, fenetre, drapeau, validations);
-            fenetre.passeTerminee("Mise à Jour des pmup effectuée !");
+            // A preview writes nothing: it announces nothing as done.
+            if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup effectuée !");
 
             int finis = 0;
             surLeSujet("la liste des produits finis", [&] {
@@ -204,15 +232,24 @@ void RecalculLot::executer(FenetreLot& fenetre) {
                 finis = niveau1.recordCount();
             });
             if (finis > 0) {
-                fenetre.informer("Quelque produits ont contribué à la production .Reclaculer le Pmup pour les produits finis");
+                if (!apercu_)
+                    fenetre.informer("Quelque produits ont contribué à la production .Reclaculer le Pmup pour les "
+                                     "produits finis");
                 fenetre.produitsRestants(finis);
                 passe(niveau1, finis, fenetre, drapeau, validations);
-                fenetre.passeTerminee("Mise à Jour des pmup Pour les produits finis  effectuée !");
+                if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup Pour les produits finis  effectuée !");
             }
         }
         validations.passesTerminees();
+        if (apercu_) {
+            // What a preview computed is all there is to keep; its writes go with the transaction.
+            niveau1.close();
+            datam_.entete.close();
+            complet_ = true;
+            return;
+        }
         try {
-            recalculerPrix();
+            if (prixEnFin_) recalculerPrix(magasin_);
             validations.toutRecalcule();
         } catch (const ErreurBase& erreur) {
             throw expliquerErreur(erreur, "les prix des produits",
@@ -220,12 +257,42 @@ void RecalculLot::executer(FenetreLot& fenetre) {
                                                             : "Les coûts recalculés sont enregistrés, pas les prix.");
         }
     }
+    complet_ = true;
     surLeSujet(kListeProduits, [this] { finir(); });
 }
 
-void RecalculLot::recalculerPrix() {
+Rapport RecalculLot::rapport() {
+    Rapport rapport;
+    rapport.societe = datam_.socsource.texte("SOCIETE");
+    rapport.magasin = magasin_;
+    rapport.complet = complet_;
+    std::map<std::string, std::string> descriptions;
+    try {
+        Requete produits(datam_.dbsource, "select c_produit, d1_prod from produit");
+        for (produits.open(); !produits.eof(); produits.next()) descriptions[produits.texte(0)] = produits.texte(1);
+    } catch (const ErreurBase&) {  // a report without descriptions rather than none
+    }
+    for (const BilanProduit& bilan : enregistres_)
+        rapport.produits.push_back({magasin_, bilan, descriptions[bilan.code]});
+    return rapport;
+}
+
+void RecalculLot::prixDepuis(const std::string& magasin) {
+    try {
+        TransactionExplicite transaction(datam_.dbsource);
+        datam_.entete.close();
+        datam_.entete.open();
+        recalculerPrix(magasin);
+        transaction.valider();
+        datam_.entete.close();
+    } catch (const ErreurBase& erreur) {
+        throw expliquerErreur(erreur, "les prix des produits", "Les coûts recalculés sont enregistrés, pas les prix.");
+    }
+}
+
+void RecalculLot::recalculerPrix(const std::string& magasin) {
     if (datam_.entete.texte("MAJPRIXACHATPRODUIT") == "NON") {
-        datam_.upprod.setTexte("mag", magasin_);
+        datam_.upprod.setTexte("mag", magasin);
         datam_.upprod.execute();
     }
     for (Executeur* prix : {&datam_.upprod1, &datam_.upprod2, &datam_.upprod3, &datam_.upprod4, &datam_.upprod5,

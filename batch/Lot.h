@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Rapport.h"
 #include "Requete.h"
 
 class TForm1;
@@ -25,7 +26,9 @@ public:
     virtual std::string produitFin() const = 0;
     virtual std::string numeroBon() const = 0;      // text of the voucher spin box
 
-    // Shown at once: the product whose recalculation starts, and how many of the pass are left.
+    // Shown at once: a store's run that starts in a whole-company run, the product whose recalculation
+    // starts, and how many of the pass are left.
+    virtual void magasinCommence(int tour, const std::string& magasin) = 0;
     virtual void produitCommence(const std::string& code) = 0;
     virtual void produitsRestants(int nombre) = 0;
     virtual bool confirmer(const std::string& question) = 0;
@@ -72,6 +75,23 @@ public:
     void executer(FenetreLot& fenetre);
 
     void setValidation(Validation validation) { validation_ = validation; }
+    // A preview: the same passes, no question asked and no price statement, in one transaction rolled back
+    // at the end, so that nothing stays written and no lock is kept.
+    void setApercu(bool apercu) { apercu_ = apercu; }
+    // One store's run among those of a whole company: no price statement at its end, and the products'
+    // purchase price left to the store the prices come from (see prixDepuis).
+    void setParmiLesMagasins(bool suiviPrixAchat) {
+        prixEnFin_ = false;
+        suiviPrixAchat_ = suiviPrixAchat;
+    }
+    // The price statements alone, from the costs of that store, committed together.
+    void prixDepuis(const std::string& magasin);
+
+    // What the last run changed: every product of a preview; the products a real run committed, marked
+    // incomplete when it stopped before its end.
+    Rapport rapport();
+    // The last run recalculated (its question was answered Oui, or it was a preview).
+    bool recalculFait() const { return recalculFait_; }
 
     // The scope's products for the finished-products pass: a sub-select's tail from its FROM on.
     std::string SousRequeteProduits;
@@ -86,7 +106,7 @@ private:
     void preparerInstructions();
     // Recalculates every product of the list, counting down from reste.
     void passe(Requete& liste, int reste, FenetreLot& fenetre, const std::string& drapeau, Validations& validations);
-    void recalculerPrix();
+    void recalculerPrix(const std::string& magasin);
     // What a run leaves once its work is committed: the product list on the store's products.
     void finir();
 
@@ -94,6 +114,12 @@ private:
     TForm1& form1_;
     std::string magasin_;  // the store code the prepared run works on
     Validation validation_;
+    bool apercu_ = false;
+    bool prixEnFin_ = true;
+    bool suiviPrixAchat_ = true;
+    std::vector<BilanProduit> enregistres_;  // what the run committed, or computed in a preview
+    bool complet_ = true;
+    bool recalculFait_ = false;
 };
 
 // A code written into a statement's text between single quotes: its quotes doubled.

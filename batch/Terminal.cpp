@@ -11,6 +11,11 @@ constexpr int kLargeurBarre = 30;
 TerminalLot::TerminalLot(ChoixLot choix, std::FILE* sortie, bool progression)
     : choix_(std::move(choix)), sortie_(sortie), progression_(progression) {}
 
+void TerminalLot::magasinCommence(int tour, const std::string& magasin) {
+    informer("Tour " + std::to_string(tour) + ", magasin " + magasin);
+    total_ = 0;
+}
+
 void TerminalLot::produitCommence(const std::string& code) {
     produit_ = code;
     if (progression_)

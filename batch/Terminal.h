@@ -29,6 +29,7 @@ public:
     std::string produitDebut() const override { return choix_.de; }
     std::string produitFin() const override { return choix_.a; }
     std::string numeroBon() const override { return choix_.bon; }
+    void magasinCommence(int tour, const std::string& magasin) override;
     void produitCommence(const std::string& code) override;
     void produitsRestants(int nombre) override;
     bool confirmer(const std::string& question) override;

@@ -6,16 +6,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "Acces.h"
 #include "Enregistrement.h"
+#include "Historique.h"
+#include "Societe.h"
 #include "Lot.h"
+#include "Ouverture.h"
 #include "Terminal.h"
 #include "Texte1252.h"
 #include "USTOCK.h"
@@ -28,11 +33,15 @@ constexpr int kSucces = 0;
 constexpr int kEchec = 1;
 constexpr int kUsage = 2;
 constexpr int kCodeRefuse = 3;
+constexpr int kPrixInstables = 4;
 
 constexpr const char* kAide = R"(Usage : pmupstock-lot --societe CODE --magasin CODE [options]
+       pmupstock-lot --societe CODE --magasin CODE --apercu [options]
+       pmupstock-lot --societe CODE --magasin CODE --historique PRODUIT
+       pmupstock-lot --societe CODE --tous-magasins [options]
 
 Recalcule le PMUP des produits d'un magasin d'une société, comme le bouton Appliquer de l'assistant,
-puis les prix d'achat et de vente.
+puis les prix d'achat et de vente, et écrit le rapport de ce qui a changé, produit par produit.
 
   --societe CODE        code de la société (SOCIETES.SOCIETE)
   --magasin CODE        code du magasin (MAGASINS.CODEMAGASIN)
@@ -49,19 +58,42 @@ puis les prix d'achat et de vente.
                           lot      à la fin seulement : tout ou rien, mais les lignes écrites restent
                                    bloquées pour les autres utilisateurs jusqu'à la fin du recalcul ;
                           N        tous les N produits, entre les deux.
+  --tous-magasins       recalcule tous les magasins de la société dans l'ordre des transferts et des
+                        productions entre eux ; des magasins qui s'alimentent l'un l'autre sont
+                        recalculés de nouveau tant que les prix qui passent de l'un à l'autre changent
+  --prix-depuis CODE    avec --tous-magasins : le magasin dont les coûts donnent les prix des produits,
+                        appliqués une fois à la fin (par défaut le premier magasin par code)
+  --tours-max N         avec --tous-magasins : au plus N tours par groupe de magasins (20 par défaut) ;
+                        au-delà, arrêt en nommant les lignes qui bougent encore
+  --apercu              montre ce que le recalcul changerait, sans rien enregistrer ni bloquer ensuite :
+                        le même recalcul, annulé à la fin ; aucune confirmation, aucun rapport écrit
+  --rapport FICHIER     écrit le rapport du recalcul dans FICHIER (par défaut dans
+                        ~/.local/share/pmupstock/rapports/, nommé par société, magasin et heure)
+  --format FORMAT       csv : le tableau en CSV pour un tableur français (« ; », virgule décimale,
+                        UTF-8) ; csv-point : « , » et point décimal, pour les scripts. Sans --format,
+                        l'aperçu s'affiche en tableau aligné et le rapport est en csv.
+  --historique PRODUIT  affiche l'historique du coût du produit dans le magasin : chaque mouvement
+                        avec la quantité et le PMUP atteints après lui (rien n'est écrit)
   --enregistrer FICHIER écrit dans FICHIER chaque instruction exécutée et ses valeurs (pour les mesures)
   --help                affiche cette aide
 
-L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécutable (sans fichier : local ;
-un fichier illisible arrête le recalcul). Un choix qui ne retient aucun produit ne modifie rien.
+L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécutable s'il y est, sinon dans
+$XDG_CONFIG_HOME/pmupstock/ (par défaut ~/.config/pmupstock/) ; sans fichier, les bases sont locales, et
+un fichier illisible arrête le recalcul. Un choix qui ne retient aucun produit ne modifie rien.
 Codes de sortie : 0 recalcul terminé (ou rien à recalculer), 1 erreur, 2 mauvais usage ou choix inconnu,
-3 mot de passe refusé.
+3 mot de passe refusé, 4 prix entre magasins encore en mouvement après --tours-max tours.
 )";
 
 struct Options {
     std::string societe;
     ChoixLot choix;
     std::optional<Validation> validation;
+    bool apercu = false;
+    std::string rapport;
+    std::optional<FormatCsv> format;
+    std::string historique;
+    bool tousMagasins = false;
+    ChoixSociete societeEntiere;
     bool codeStdin = false;
     bool aide = false;
     std::string enregistrement;
@@ -141,6 +173,27 @@ Options lireOptions(int argc, char** argv) {
             } catch (const ErreurSaisie& erreur) {
                 throw ErreurUsage(erreur.what());
             }
+        } else if (option == "--tous-magasins") {
+            options.tousMagasins = true;
+        } else if (option == "--prix-depuis") {
+            options.societeEntiere.magasinPrix = valeur();
+        } else if (option == "--tours-max") {
+            const std::string nombre = valeur();
+            if (nombre.empty() || nombre.size() > 4 || nombre.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(nombre) < 1)
+                throw ErreurUsage("--tours-max attend un nombre de tours de 1 à 9999 : « " + nombre + " »");
+            options.societeEntiere.toursMax = std::stoi(nombre);
+        } else if (option == "--apercu") {
+            options.apercu = true;
+        } else if (option == "--rapport") {
+            options.rapport = valeur();
+        } else if (option == "--format") {
+            const std::string nom = valeur();
+            if (nom != "csv" && nom != "csv-point") throw ErreurUsage("format inconnu : " + nom + " (csv ou csv-point)");
+            options.format = nom == "csv" ? FormatCsv::Francais : FormatCsv::Point;
+        } else if (option == "--historique") {
+            options.historique = valeur();
+            if (options.historique.empty()) throw ErreurUsage("--historique attend un code de produit");
         } else if (option == "--enregistrer") {
             options.enregistrement = valeur();
         } else if (option == "--code-stdin") {
@@ -153,7 +206,20 @@ Options lireOptions(int argc, char** argv) {
     }
     if (options.aide) return options;
     if (options.societe.empty()) throw ErreurUsage("--societe est obligatoire");
-    if (options.choix.magasin.empty()) throw ErreurUsage("--magasin est obligatoire");
+    if (options.tousMagasins) {
+        if (!options.choix.magasin.empty())
+            throw ErreurUsage("--tous-magasins recalcule chaque magasin : --magasin ne s'emploie pas avec");
+        if (options.apercu || !options.historique.empty())
+            throw ErreurUsage("--tous-magasins ne s'emploie ni avec --apercu ni avec --historique");
+    } else if (options.choix.magasin.empty()) {
+        throw ErreurUsage("--magasin est obligatoire (ou --tous-magasins)");
+    } else if (!options.societeEntiere.magasinPrix.empty() || options.societeEntiere.toursMax != ChoixSociete{}.toursMax) {
+        throw ErreurUsage("--prix-depuis et --tours-max ne servent qu'avec --tous-magasins");
+    }
+    if (!options.historique.empty() && (options.apercu || intervalleDonne || bonDonne || !options.rapport.empty()))
+        throw ErreurUsage("--historique s'emploie seul, avec --societe et --magasin");
+    if (options.apercu && !options.rapport.empty())
+        throw ErreurUsage("un aperçu n'écrit pas de rapport : --rapport ne s'emploie pas avec --apercu");
     verifierPortee(options.choix, intervalleDonne, bonDonne);
     return options;
 }
@@ -186,11 +252,65 @@ std::string lireCode(bool depuisEntree) {
     return code;
 }
 
+// Writes a real run's report where the options say, and returns its path.
+std::string ecrireLeRapport(const Options& options, const Rapport& rapport) {
+    const std::filesystem::path chemin = options.rapport.empty()
+                                             ? cheminRapportParDefaut(rapport.societe, rapport.magasin, std::time(nullptr))
+                                             : std::filesystem::path(options.rapport);
+    ecrireRapport(chemin, rapport, options.format.value_or(FormatCsv::Francais));
+    return chemin.string();
+}
+
+// A run that stopped: its error, then the report of what it had committed, named last.
+void signalerEchec(const std::exception& erreur, const Options& options, const Rapport& rapport) {
+    std::string ligneRapport;
+    try {
+        ligneRapport = "Rapport du recalcul interrompu : " + ecrireLeRapport(options, rapport);
+    } catch (const std::exception& echec) {
+        ligneRapport = echec.what();
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n%s\n", erreur.what(), ligneRapport.c_str());
+}
+
+// Every store of the company, then the prices from one store; the end says what each round did.
+int recalculerLaSociete(const Options& options, Tdatam& datam, TForm1& form1, Validation validation) {
+    RecalculSociete societe(datam, form1);
+    TerminalLot fenetre(options.choix, stdout, isatty(STDOUT_FILENO));
+    BilanSociete bilan;
+    try {
+        bilan = societe.appliquer(fenetre, options.societeEntiere, validation);
+    } catch (const ErreurSaisie& erreur) {
+        throw ErreurChoix(erreur.what());
+    } catch (const std::exception& erreur) {
+        fenetre.finirLigne();
+        signalerEchec(erreur, options, societe.rapport());
+        return dynamic_cast<const ErreurTours*>(&erreur) ? kPrixInstables : kEchec;
+    }
+    fenetre.finirLigne();
+    std::printf("Ordre des magasins :");
+    for (const auto& groupe : bilan.groupes) {
+        std::string texte;
+        for (const std::string& m : groupe) texte += (texte.empty() ? "" : " ↔ ") + m;
+        std::printf(" %s%s", texte.c_str(), &groupe == &bilan.groupes.back() ? "\n" : " →");
+    }
+    for (const TourMagasins& tour : bilan.tours) {
+        std::string magasins;
+        for (const std::string& m : tour.magasins) magasins += (magasins.empty() ? "" : ", ") + m;
+        std::printf("Tour %d : %s ; %d prix entre magasins modifiés\n", tour.tour, magasins.c_str(), tour.prixModifies);
+    }
+    if (!societe.recalculFait()) return kSucces;
+    std::printf("%d recalculs de magasin. Prix des produits depuis le magasin %s%s.\n", bilan.executions,
+                bilan.magasinPrix.c_str(), options.societeEntiere.magasinPrix.empty() ? " (le premier par code)" : "");
+    std::printf("Rapport du recalcul : %s\n", ecrireLeRapport(options, societe.rapport()).c_str());
+    return kSucces;
+}
+
 int executer(const Options& options) {
     std::string adresse;
     Validation validation;
     try {
-        const auto parametres = lireVeridoru(dossierExecutable());
+        const auto parametres = lireVeridoru(dossierVeridoru(dossierExecutable()));
         adresse = adresseServeurConfiguree(parametres);
         validation = options.validation.value_or(lireValidation(validationConfiguree(parametres)));
     } catch (const std::exception& erreur) {
@@ -208,14 +328,8 @@ int executer(const Options& options) {
         datam.dbsource.setEnregistreur(std::make_shared<EnregistreurFichier>(options.enregistrement));
     }
 
-    // What Activer does, without the window.
     TForm1 form1(datam.dbsource);
-    if (!adresse.empty()) datam.dbsource.setHostName(adresse);
-    datam.dbsource.disconnect();
-    datam.dbsource.setDatabase(datam.socsource.texte("CHEMIN") + "\\CONTACT.DTK");
-    datam.dbsource.connect();
-    form1.Modele.open();
-    form1.produit.open();
+    ouvrirSociete(datam.socsource, adresse, form1);
     if (!codeAccepte(form1.pass, "") && !codeAccepte(form1.pass, lireCode(options.codeStdin))) {
         std::string message = kMessageCodeRefuse;
         message.replace(message.find('\r'), 1, "\n");
@@ -224,26 +338,52 @@ int executer(const Options& options) {
     }
     form1.pass.close();
 
+    if (options.tousMagasins) return recalculerLaSociete(options, datam, form1, validation);
+
     ChoixLot choix = options.choix;
     if (!form1.Modele.locate("CODEMAGASIN", choix.magasin))
         throw ErreurChoix("magasin inconnu dans la société " + options.societe + " : " + choix.magasin);
     choix.nomMagasin = form1.Modele.texte("MAGASIN");
+    if (!options.historique.empty()) {
+        std::ostringstream texte;
+        imprimerHistorique(texte, chargerHistorique(form1, options.historique, choix.magasin));
+        std::fputs(texte.str().c_str(), stdout);
+        return kSucces;
+    }
+
     RecalculLot lot(datam, form1);
     lot.setValidation(validation);
-    TerminalLot fenetre(choix, stdout, isatty(STDOUT_FILENO));
+    lot.setApercu(options.apercu);
+    // A preview's table goes to the standard output: its progress goes beside it.
+    std::FILE* progression = options.apercu ? stderr : stdout;
+    TerminalLot fenetre(choix, progression, isatty(fileno(progression)));
     try {
         lot.preparer(fenetre);
         if (form1.produit.recordCount() == 0) {
-            std::printf("Aucun produit à recalculer pour ce choix dans le magasin %s : rien n'est modifié.\n",
-                        choix.magasin.c_str());
+            std::fprintf(progression, "Aucun produit à recalculer pour ce choix dans le magasin %s : rien n'est modifié.\n",
+                         choix.magasin.c_str());
             return kSucces;
         }
         lot.executer(fenetre);
-    } catch (...) {
+    } catch (const std::exception& erreur) {
         fenetre.finirLigne();
-        throw;
+        if (options.apercu) throw;
+        signalerEchec(erreur, options, lot.rapport());
+        return kEchec;
     }
     fenetre.terminer();
+    Rapport rapport = lot.rapport();
+    if (options.apercu) {
+        trierParEcart(rapport);
+        std::ostringstream texte;
+        if (options.format)
+            ecrireCsv(texte, rapport, *options.format);
+        else
+            imprimerRapport(texte, rapport);
+        std::fputs(texte.str().c_str(), stdout);
+        return kSucces;
+    }
+    if (lot.recalculFait()) std::printf("Rapport du recalcul : %s\n", ecrireLeRapport(options, rapport).c_str());
     return kSucces;
 }
 
@@ -259,7 +399,8 @@ int main(int argc, char** argv) {
             std::fputs(kAide, stdout);
             return kSucces;
         }
-        if (!options.choix.oui && (options.codeStdin || !isatty(STDIN_FILENO)))
+        const bool ecrit = !options.apercu && options.historique.empty();
+        if (ecrit && !options.choix.oui && (options.codeStdin || !isatty(STDIN_FILENO)))
             throw ErreurUsage("pas de terminal pour confirmer le recalcul : ajoutez --oui");
         return executer(options);
     } catch (const ErreurUsage& erreur) {

@@ -1,6 +1,7 @@
 // bench-generer: the benchmark's databases. A company whose store holds a year of stock documents, sized by
 // the number of rows the store's movement journals hold in all, over a few thousand products, from a seed;
 // and the company list that points the program at such a company.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Bons.h"
+#include "Demo.h"
 #include "Hasard.h"
 #include "Schema.h"
 
@@ -18,9 +20,12 @@ using namespace std::chrono;
 
 const char* const kAide =
     "Usage :\n"
-    "  bench-generer societe FICHIER --lignes N [--produits N] [--graine N]\n"
+    "  bench-generer societe FICHIER --lignes N [--produits N] [--graine N] [--magasins N]\n"
     "      crée la base d'une société dont le magasin M01 totalise environ N lignes de journal\n"
-    "      (par défaut 3000 produits achetés, graine 1), écrite sans écritures forcées.\n"
+    "      (par défaut 3000 produits achetés, graine 1), écrite sans écritures forcées. Avec deux magasins\n"
+    "      (par défaut) tout se passe dans M01, M02 ne servant qu'aux transferts ; à partir de trois, les\n"
+    "      documents se répartissent entre les magasins M01, M02, M03..., qui se transfèrent des produits\n"
+    "      les uns aux autres et produisent parfois avec les composants d'un autre.\n"
     "  bench-generer liste FICHIER SOCIETE CHEMIN\n"
     "      crée la liste des sociétés avec une seule société, dont la base est CHEMIN\\CONTACT.DTK.\n";
 
@@ -58,7 +63,9 @@ std::string code(char prefixe, std::size_t numero, int chiffres) {
 // gives the same documents whatever order a compiler evaluates arguments in.
 class GenerateurBench {
 public:
-    GenerateurBench(const std::string& fichier, int produitsAchetes, std::uint64_t graine) : hasard_(graine) {
+    GenerateurBench(const std::string& fichier, int produitsAchetes, std::uint64_t graine, int magasins)
+        : hasard_(graine) {
+        for (int i = 1; i <= magasins; ++i) magasins_.push_back(code('M', static_cast<std::size_t>(i), 2));
         creerBase(fichier);
         ecrituresDifferees(fichier);
         base_.setDatabase(fichier);
@@ -85,7 +92,8 @@ public:
                 date += " " + std::to_string(heure) + ":00:00";
             }
             bons.ecrire(bon, date);
-            if (bon.valideOui()) lignes_ += lignesJournal(bon);
+            const bool mesure = std::find(bon.magasins.begin(), bon.magasins.end(), kMagasin) != bon.magasins.end();
+            if (bon.valideOui() && mesure) lignes_ += lignesJournal(bon);
         }
         bons.vider();
         calculerStatistiques(base_);
@@ -102,8 +110,7 @@ private:
         entete.ajouter({"OUI", ValeurColonne()});
         entete.vider();
         Insertion magasins(base_, "MAGASINS", {"CODEMAGASIN", "MAGASIN"});
-        magasins.ajouter({kMagasin, "Magasin mesuré"});
-        magasins.ajouter({kMagasinVoisin, "Magasin voisin"});
+        for (const std::string& m : magasins_) magasins.ajouter({m, m == kMagasin ? "Magasin mesuré" : "Magasin " + m});
         magasins.vider();
         Insertion familles(base_, "FAMIL", {"C_FAMIL", "D_FAMIL"});
         familles.ajouter({"GEN", "Articles"});
@@ -125,7 +132,7 @@ private:
                 produits.ajouter({p.code, "Article " + p.code, gere ? "OUI" : "NON", "GEN", p.prix, 20.0, 15.0,
                                   60.0, 50.0, 40.0, 30.0, 20.0});
                 if (!gere) continue;
-                for (const char* magasin : {kMagasin, kMagasinVoisin}) {
+                for (const std::string& magasin : magasins_) {
                     const double qte = hasard_.entier(0, 40);
                     const double pmup = centimes(p.prix * hasard_.reel(0.95, 1.05));
                     stocks.ajouter({p.code, magasin, pmup, qte, qte});
@@ -162,6 +169,12 @@ private:
         return tirage < 0.02 ? "NON" : "OUI";
     }
 
+    // The store of a document: the measured one with two stores, any of them from three on.
+    std::string unMagasin() {
+        if (magasins_.size() <= 2) return kMagasin;
+        return magasins_[static_cast<std::size_t>(hasard_.entier(0, static_cast<int>(magasins_.size()) - 1))];
+    }
+
     Bon nouveauBon(SorteBon sorte, sys_days jour, std::vector<std::string> magasins) {
         return {sorte, jour, validation(), std::move(magasins), {}};
     }
@@ -186,7 +199,7 @@ private:
     }
 
     Bon livraison(sys_days jour) {
-        Bon bon = nouveauBon(SorteBon::Livraison, jour, {kMagasin});
+        Bon bon = nouveauBon(SorteBon::Livraison, jour, {unMagasin()});
         for (int i = hasard_.entier(1, 4); i > 0; --i) {
             const double tirage = hasard_.reel(0, 1);
             const int qte = hasard_.entier(1, 3);
@@ -199,7 +212,7 @@ private:
 
     // A supplier's voucher; small articles come by the carton of ten.
     Bon entree(sys_days jour) {
-        Bon bon = nouveauBon(SorteBon::Entree, jour, {kMagasin});
+        Bon bon = nouveauBon(SorteBon::Entree, jour, {unMagasin()});
         for (int i = hasard_.entier(3, 15); i > 0; --i) {
             const ProduitBench& p = achete();
             LigneBon l = ligne(p, hasard_.entier(5, 40));
@@ -214,7 +227,7 @@ private:
 
     // Breakage; the same product is sometimes written off twice on one voucher.
     Bon sortie(sys_days jour) {
-        Bon bon = nouveauBon(SorteBon::Sortie, jour, {kMagasin});
+        Bon bon = nouveauBon(SorteBon::Sortie, jour, {unMagasin()});
         for (int i = hasard_.entier(1, 3); i > 0; --i) {
             const ProduitBench& p = achete();
             bon.lignes.push_back(ligne(p, hasard_.entier(1, 2)));
@@ -224,7 +237,7 @@ private:
     }
 
     Bon retour(sys_days jour) {
-        Bon bon = nouveauBon(SorteBon::Retour, jour, {kMagasin});
+        Bon bon = nouveauBon(SorteBon::Retour, jour, {unMagasin()});
         for (int i = hasard_.entier(1, 2); i > 0; --i) {
             if (hasard_.chance(0.2)) bon.lignes.push_back(ligneComposee(hasard_.parmi(kits_), 1));
             else bon.lignes.push_back(ligne(achete(), hasard_.entier(1, 2)));
@@ -232,18 +245,27 @@ private:
         return bon;
     }
 
-    // Either way between the two stores.
+    // Either way between the two stores; from three on, between any two.
     Bon transfert(sys_days jour) {
-        const bool sortant = hasard_.chance(0.5);
-        Bon bon = nouveauBon(SorteBon::Transfert, jour,
-                             sortant ? std::vector<std::string>{kMagasin, kMagasinVoisin}
-                                     : std::vector<std::string>{kMagasinVoisin, kMagasin});
+        std::vector<std::string> extremites = {kMagasin, kMagasinVoisin};
+        if (magasins_.size() > 2) {
+            const std::string source = unMagasin();
+            std::string destination = source;
+            while (destination == source) destination = unMagasin();
+            extremites = {source, destination};
+        } else if (!hasard_.chance(0.5)) {
+            std::swap(extremites[0], extremites[1]);
+        }
+        Bon bon = nouveauBon(SorteBon::Transfert, jour, extremites);
         for (int i = hasard_.entier(2, 8); i > 0; --i) bon.lignes.push_back(ligne(achete(), hasard_.entier(2, 10)));
         return bon;
     }
 
     Bon production(sys_days jour) {
-        Bon bon = nouveauBon(SorteBon::Production, jour, {kMagasin, kMagasin});
+        // From three stores on, a fifth of the productions take their components from another store.
+        const std::string ensemble = unMagasin();
+        const std::string composants = magasins_.size() > 2 && hasard_.chance(0.2) ? unMagasin() : ensemble;
+        Bon bon = nouveauBon(SorteBon::Production, jour, {ensemble, composants});
         for (int i = hasard_.entier(1, 2); i > 0; --i)
             bon.lignes.push_back(ligneComposee(hasard_.parmi(fabriques_), hasard_.entier(2, 6)));
         return bon;
@@ -259,6 +281,7 @@ private:
 
     Connexion base_;
     Hasard hasard_;
+    std::vector<std::string> magasins_;
     std::vector<ProduitBench> achetes_, fabriques_, kits_;
     long long lignes_ = 0;
 };
@@ -274,18 +297,21 @@ long long nombre(const std::vector<std::string>& arguments, std::size_t& i) {
 
 int societe(const std::vector<std::string>& arguments) {
     std::string fichier;
-    long long lignes = 0, produits = 3000, graine = 1;
+    long long lignes = 0, produits = 3000, graine = 1, magasins = 2;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == "--lignes") lignes = nombre(arguments, i);
         else if (arguments[i] == "--produits") produits = nombre(arguments, i);
         else if (arguments[i] == "--graine") graine = nombre(arguments, i);
+        else if (arguments[i] == "--magasins") magasins = nombre(arguments, i);
         else if (fichier.empty()) fichier = arguments[i];
         else throw ErreurUsage("argument en trop : " + arguments[i]);
     }
-    if (fichier.empty() || lignes <= 0 || produits < 10) throw ErreurUsage("fichier, --lignes ou --produits incorrect");
+    if (fichier.empty() || lignes <= 0 || produits < 10 || magasins < 2 || magasins > 99)
+        throw ErreurUsage("fichier, --lignes, --produits ou --magasins incorrect");
 
     const auto debut = steady_clock::now();
-    GenerateurBench generateur(fichier, static_cast<int>(produits), static_cast<std::uint64_t>(graine));
+    GenerateurBench generateur(fichier, static_cast<int>(produits), static_cast<std::uint64_t>(graine),
+                               static_cast<int>(magasins));
     const long long journal = generateur.generer(lignes);
     const duration<double> duree = steady_clock::now() - debut;
     std::cout << "Lignes de journal du magasin " << kMagasin << " : " << journal << "\n"
@@ -305,7 +331,7 @@ int main(int argc, char** argv) {
         }
         if (arguments[0] == "societe") return societe(arguments);
         if (arguments[0] == "liste" && arguments.size() == 4) {
-            ListeSocietesEssai(arguments[1]).societe(arguments[2], "Société de mesure", arguments[3]);
+            creerListeSocietes(arguments[1], {{arguments[2], "Société de mesure", arguments[3]}});
             return 0;
         }
         throw ErreurUsage("commande inconnue");

@@ -17,3 +17,9 @@ void Executeur::execute() {
 void Executeur::preparer() {
     for (auto& instruction : instructions_) instruction->preparer();
 }
+
+double Executeur::commeLaColonne(std::string_view nom, double valeur) const {
+    for (const auto& instruction : instructions_)
+        if (instruction->aLeParametre(nom)) return instruction->commeLaColonne(nom, valeur);
+    return valeur;
+}

@@ -24,6 +24,8 @@ public:
     void setReel(std::string_view nom, double valeur) { parametres_.setReel(nom, valeur); }
     void setNul(std::string_view nom) { parametres_.setNul(nom); }
 
+    // The value as the first of its statements naming the parameter will write it (Instruction::commeLaColonne).
+    double commeLaColonne(std::string_view nom, double valeur) const;
     // Prepares every statement without running any (see Instruction::preparer).
     void preparer();
     // Runs every statement in order; the first failure stops the script with its error, the

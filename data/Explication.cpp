@@ -82,6 +82,9 @@ NatureErreur natureDuCode(long code) {
 }  // namespace
 
 NatureErreur natureErreur(const ErreurBase& erreur) {
+    // The engine says "I/O error" first when the file is only held by another program.
+    for (long code : erreur.codes())
+        if (code == isc_already_opened) return NatureErreur::BaseOccupee;
     for (long code : erreur.codes())
         if (const NatureErreur nature = natureDuCode(code); nature != NatureErreur::Autre) return nature;
     return NatureErreur::Autre;
@@ -121,6 +124,11 @@ ErreurBase erreurOuverture(const ErreurBase& serveur, const std::string& chaine,
                              : ".");
             break;
         }
+        case NatureErreur::BaseOccupee:
+            phrase = base + "un autre programme de ce poste l'a déjà ouverte, et le moteur local n'y laisse entrer "
+                            "qu'un programme à la fois. Fermez l'autre programme (pmupstock ou pmupstock-lot), ou "
+                            "passez par un serveur : adresse 127.0.0.1 dans les paramètres de connexion.";
+            break;
         case NatureErreur::AccesRefuse:
             phrase = base + "le serveur a refusé l'utilisateur ou le mot de passe. Indiquez-les dans les "
                             "variables d'environnement ISC_USER et ISC_PASSWORD.";

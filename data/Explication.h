@@ -11,6 +11,7 @@ enum class NatureErreur {
     LiaisonPerdue,        // the server or the connection went away during the work
     ServeurInjoignable,   // nothing answers at the server address
     FichierIntrouvable,   // the database file, or the file behind an alias, cannot be opened
+    BaseOccupee,          // another program of this machine holds the file for itself (the engine's Super mode)
     AccesRefuse,          // the server refused the user name or the password
     StructureIncomplete,  // a table or a column the statement names is missing
     Autre,

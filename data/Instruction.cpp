@@ -11,6 +11,7 @@
 #include "ApiFirebird.h"
 #include "Connexion.h"
 #include "ErreurBase.h"
+#include "PuissanceDix.h"
 #include "Texte1252.h"
 
 namespace {
@@ -27,12 +28,6 @@ std::unique_ptr<char[]> nouveauDescripteur(short n) {
     d->version = SQLDA_VERSION1;
     d->sqln = taille;
     return tampon;
-}
-
-long double puissanceDix(int n) {
-    long double p = 1;
-    for (int i = 0; i < n; ++i) p *= 10;
-    return p;
 }
 
 bool egalSansCasse(std::string_view a, std::string_view b) {
@@ -87,6 +82,25 @@ std::string texteReel(double x) {
     std::snprintf(tampon, sizeof tampon, "%.15g", x);
     return tampon;
 }
+
+bool estEchelonne(short type, short echelle) {
+    return (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) && echelle < 0;
+}
+
+// A scaled integer column's value as a double: the integer divided by ten to the scale, in extended precision.
+double depuisEchelle(long double entier, short echelle) {
+    return static_cast<double>(echelle < 0 ? entier / puissanceDix(-echelle) : entier);
+}
+
+// A double as a scaled integer column holds it: multiplied by ten to the scale, rounded to the nearest
+// integer, ties to even.
+std::int64_t versEchelle(double valeur, short echelle) {
+    const long double mis = std::rint(static_cast<long double>(valeur) * puissanceDix(-echelle));
+    if (!(std::fabs(mis) < 9.2233720368547758e18L))
+        throw ErreurBase("Valeur hors des limites de la colonne : " + texteReel(valeur));
+    return static_cast<std::int64_t>(mis);
+}
+
 
 }  // namespace
 
@@ -215,17 +229,11 @@ void Instruction::lier(const Parametres& parametres) {
                 v.sqldata = reinterpret_cast<char*>(&tamponsParametres_[i]);
                 break;
             case Parametres::Type::Reel: {
-                const bool echelonne = (decrit.type == SQL_SHORT || decrit.type == SQL_LONG ||
-                                        decrit.type == SQL_INT64) && decrit.echelle < 0;
                 v.sqllen = 8;
                 v.sqldata = reinterpret_cast<char*>(&tamponsParametres_[i]);
-                if (echelonne) {
+                if (estEchelonne(decrit.type, decrit.echelle)) {
                     // Rounded to the column's scale here, ties to even, rather than by the server.
-                    const long double mis = std::rint(static_cast<long double>(valeur.reel) *
-                                                      puissanceDix(-decrit.echelle));
-                    if (!(std::fabs(mis) < 9.2233720368547758e18L))
-                        throw ErreurBase("Valeur hors des limites de la colonne : " + texteReel(valeur.reel));
-                    tamponsParametres_[i] = static_cast<std::int64_t>(mis);
+                    tamponsParametres_[i] = versEchelle(valeur.reel, decrit.echelle);
                     v.sqltype = SQL_INT64 | 1;
                     v.sqlscale = decrit.echelle;
                 } else {
@@ -270,6 +278,22 @@ void Instruction::fermerCurseur() {
     ISC_STATUS_ARRAY statut;
     api().liberer(statut, &poignee_, DSQL_close);
     verifier(statut);
+}
+
+bool Instruction::aLeParametre(std::string_view nom) const {
+    return std::any_of(positionnel_.noms.begin(), positionnel_.noms.end(),
+                       [&](const std::string& n) { return egalSansCasse(n, nom); });
+}
+
+double Instruction::commeLaColonne(std::string_view nom, double valeur) const {
+    for (std::size_t i = 0; i < positionnel_.noms.size() && i < typesParametres_.size(); ++i) {
+        if (!egalSansCasse(positionnel_.noms[i], nom)) continue;
+        const TypeDecrit& decrit = typesParametres_[i];
+        return estEchelonne(decrit.type, decrit.echelle)
+                   ? depuisEchelle(static_cast<long double>(versEchelle(valeur, decrit.echelle)), decrit.echelle)
+                   : valeur;
+    }
+    return valeur;
 }
 
 int Instruction::indiceColonne(std::string_view nom) const {
@@ -337,9 +361,7 @@ double Instruction::reel(const char* ligne, int colonne) const {
     if (estNul(ligne, colonne)) return 0;
     const Colonne& c = colonnes_[static_cast<std::size_t>(colonne)];
     const char* p = ligne + c.donnees;
-    auto echelonner = [&](long double entier) {
-        return static_cast<double>(c.echelle < 0 ? entier / puissanceDix(-c.echelle) : entier);
-    };
+    auto echelonner = [&](long double entier) { return depuisEchelle(entier, c.echelle); };
     switch (c.type) {
         case SQL_DOUBLE:
         case SQL_D_FLOAT: {

@@ -26,12 +26,15 @@ public:
     // Prepares the statement once per attachment (nothing when it already is), so that a statement naming
     // what the database lacks fails before anything runs.
     void preparer();
+    // A double as the column behind the parameter of that name will hold it: rounded to its scale when it is
+    // a scaled integer, unchanged otherwise (and when the statement is not prepared or has no such name).
+    double commeLaColonne(std::string_view nom, double valeur) const;
+    bool aLeParametre(std::string_view nom) const;
     // Binds the parameters by name and runs the statement; a SELECT leaves its cursor open.
     void executer(const Parametres& parametres);
     // Reads the next row of the cursor into the row buffer; false (cursor closed) past the last row.
     bool lireLigne();
     void fermerCurseur();
-    bool estSelect() const { return select_; }
     // Open, and in that transaction.
     bool curseurOuvertDans(std::uint32_t transaction) const {
         return curseurOuvert_ && transactionCurseur_ == transaction;

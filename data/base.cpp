@@ -48,6 +48,11 @@ Tdatam::Tdatam(std::string adresseServeur, const RapportErreur& rapport)
     }
 }
 
+void Tdatam::reprendreListe(std::string adresseServeur) {
+    adresseServeur_ = std::move(adresseServeur);
+    DataModuleCreate();
+}
+
 void Tdatam::DataModuleCreate() {
     societe.setDatabase(baseListeSocietes(adresseServeur_));
     societe.connect();

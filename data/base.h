@@ -11,11 +11,6 @@
 #include "Executeur.h"
 #include "Requete.h"
 
-// What a lookup box is bound to: a query, its key field and the field it shows.
-struct SourceDonnees {
-    Requete& requete;
-};
-
 // The company list's attachment: the alias "mabase", on the configured server when there is one.
 std::string baseListeSocietes(const std::string& adresseServeur);
 
@@ -31,18 +26,19 @@ public:
 
     Connexion societe;
     Requete socsource{societe, "select * from societes"};
-    SourceDonnees Ssocsource{socsource};
     Connexion dbsource;
     Requete entete{dbsource, "SELECT MAJPRIXACHATPRODUIT FROM entete"};
-    Executeur upprod;
-    Executeur upprod1;
-    Executeur upprod2;
-    Executeur upprod3;
-    Executeur upprod4;
-    Executeur upprod5;
-    Executeur upprod6;
+    Executeur upprod;   // every product's purchase price from its stock cost in a store
+    Executeur upprod1;  // the distributor price from the purchase price and its margin
+    Executeur upprod2;  // sale price 1
+    Executeur upprod3;  // sale price 2
+    Executeur upprod4;  // sale price 3
+    Executeur upprod5;  // sale price 4
+    Executeur upprod6;  // sale price 5
 
     const std::string& adresseServeur() const { return adresseServeur_; }
+    // The company list attached again on another server address, after the user corrected the settings.
+    void reprendreListe(std::string adresseServeur);
 
 private:
     void DataModuleCreate();

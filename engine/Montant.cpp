@@ -2,15 +2,7 @@
 
 #include <cmath>
 
-namespace {
-
-long double puissanceDix(int n) {
-    long double p = 1;
-    for (int i = 0; i < n; ++i) p *= 10;
-    return p;
-}
-
-}  // namespace
+#include "PuissanceDix.h"
 
 ErreurArithmetique::ErreurArithmetique()
     : std::runtime_error("Opération en virgule flottante incorrecte : valeur hors des limites d'un montant") {}

@@ -1,9 +1,11 @@
 #include "USTOCK.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
+#include <span>
 #include <string_view>
-#include <utility>
 
 namespace {
 
@@ -49,29 +51,30 @@ constexpr Etape k60BS[] = {kRetirer, ecrire(&TForm1::upsort, Liaison::ProduitCou
                            ecrire(&TForm1::totalsortie, Liaison::Numero)};
 constexpr Etape k70BT[] = {ecrire(&TForm1::uptrans, Liaison::ProduitCout), kRetirer};
 
-using Traitement = void (TForm1::*)(EtatCout&, const LigneMouvement&);
-
-// Piece code → handler, in the order the codes are compared.
-const std::array<std::pair<std::string_view, Traitement>, 10> kTraitements = {{
-    {"00BT", &TForm1::Traite00BT},
-    {"10BE", &TForm1::Traite10BE},
-    {"20PR", &TForm1::Traite20PR},
-    {"30RE", &TForm1::Traite30RE},
-    {"31RE", &TForm1::Traite31RE},
-    {"40BL", &TForm1::Traite40BL},
-    {"41BL", &TForm1::Traite41BL},
-    {"50CO", &TForm1::Traite50CO},
-    {"60BS", &TForm1::Traite60BS},
-    {"70BT", &TForm1::Traite70BT},
+// Piece code → its steps, in the order the codes are compared; the kinds that carry the product's purchase
+// price when it follows the replay.
+struct Traitement {
+    std::string_view code;
+    std::span<const Etape> etapes;
+    bool porteLePrixAchat;
+};
+const std::array<Traitement, 10> kTraitements = {{
+    {kCodesPiece[0], k00BT, true},
+    {kCodesPiece[1], k10BE, true},
+    {kCodesPiece[2], k20PR, true},
+    {kCodesPiece[3], k30RE, false},
+    {kCodesPiece[4], k31RE, false},
+    {kCodesPiece[5], k40BL, false},
+    {kCodesPiece[6], k41BL, false},
+    {kCodesPiece[7], k50CO, false},
+    {kCodesPiece[8], k60BS, false},
+    {kCodesPiece[9], k70BT, false},
 }};
 
-// Only these movements carry the product's purchase price when it follows the replay.
-bool porteLePrixAchat(Traitement traitement) {
-    return traitement == &TForm1::Traite00BT || traitement == &TForm1::Traite10BE ||
-           traitement == &TForm1::Traite20PR;
-}
-
-void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const LigneMouvement& ligne) {
+// Writes a step's statement; for a line's cost, counts it in the account when the value it receives, as
+// the column holds it, differs from the one the line held (which the journal row read).
+void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const LigneMouvement& ligne,
+            BilanProduit* bilan) {
     Executeur& instruction = form.*etape.instruction;
     instruction.setEntier("num", ligne.NUMBON);
     switch (etape.liaison) {
@@ -82,23 +85,31 @@ void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const LigneM
             break;
         case Liaison::LigneCout:
             instruction.setEntier("ordre", ligne.ORDRE);
-            instruction.setReel("p", etat.Pmup.versReel());
             break;
         case Liaison::ComposantCout:
             instruction.setEntier("ordre", ligne.ORDRE2);
             instruction.setEntier("ordreens", ligne.ORDRE);
-            instruction.setReel("p", etat.Pmup.versReel());
             break;
         case Liaison::ProduitCout:
             instruction.setTexte("prod", ligne.C_PRODUIT);
-            instruction.setReel("p", etat.Pmup.versReel());
             break;
     }
+    const bool coutDeLigne = etape.liaison == Liaison::LigneCout || etape.liaison == Liaison::ComposantCout ||
+                             etape.liaison == Liaison::ProduitCout;
+    if (coutDeLigne) instruction.setReel("p", etat.Pmup.versReel());
     instruction.execute();
+    if (coutDeLigne && bilan) {
+        const double ecrit = instruction.commeLaColonne("p", etat.Pmup.versReel());
+        if (ecrit != ligne.PUHT) {
+            ++bilan->lignesModifiees;
+            bilan->plusGrandEcart = std::max(bilan->plusGrandEcart, std::fabs(ecrit - ligne.PUHT));
+        }
+    }
 }
 
-template <std::size_t N>
-void derouler(TForm1& form, const Etape (&etapes)[N], EtatCout& etat, const LigneMouvement& ligne) {
+// Runs a handler's steps in order; without writing, the statements are passed over.
+void derouler(TForm1& form, std::span<const Etape> etapes, EtatCout& etat, const LigneMouvement& ligne,
+              bool ecriture, BilanProduit* bilan) {
     for (const Etape& etape : etapes) {
         switch (etape.pas) {
             case Pas::AncienCout:
@@ -117,7 +128,7 @@ void derouler(TForm1& form, const Etape (&etapes)[N], EtatCout& etat, const Lign
                 retirerQuantite(etat, ligne.QTE);
                 break;
             case Pas::Ecrire:
-                ecrire(form, etape, etat, ligne);
+                if (ecriture) ecrire(form, etape, etat, ligne, bilan);
                 break;
         }
     }
@@ -131,16 +142,16 @@ TForm1::TForm1(Connexion& connexion) : dbsource(connexion) {
     PROD.setUnidirectionnel(true);
 }
 
-void TForm1::Traite00BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k00BT, etat, ligne); }
-void TForm1::Traite10BE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k10BE, etat, ligne); }
-void TForm1::Traite20PR(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k20PR, etat, ligne); }
-void TForm1::Traite30RE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k30RE, etat, ligne); }
-void TForm1::Traite31RE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k31RE, etat, ligne); }
-void TForm1::Traite40BL(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k40BL, etat, ligne); }
-void TForm1::Traite41BL(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k41BL, etat, ligne); }
-void TForm1::Traite50CO(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k50CO, etat, ligne); }
-void TForm1::Traite60BS(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k60BS, etat, ligne); }
-void TForm1::Traite70BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k70BT, etat, ligne); }
+void TForm1::Traite00BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k00BT, etat, ligne, true, nullptr); }
+void TForm1::Traite10BE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k10BE, etat, ligne, true, nullptr); }
+void TForm1::Traite20PR(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k20PR, etat, ligne, true, nullptr); }
+void TForm1::Traite30RE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k30RE, etat, ligne, true, nullptr); }
+void TForm1::Traite31RE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k31RE, etat, ligne, true, nullptr); }
+void TForm1::Traite40BL(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k40BL, etat, ligne, true, nullptr); }
+void TForm1::Traite41BL(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k41BL, etat, ligne, true, nullptr); }
+void TForm1::Traite50CO(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k50CO, etat, ligne, true, nullptr); }
+void TForm1::Traite60BS(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k60BS, etat, ligne, true, nullptr); }
+void TForm1::Traite70BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k70BT, etat, ligne, true, nullptr); }
 
 void TForm1::preparerRecalcul() {
     for (Requete* requete : {&PROD, &stockdeb}) requete->preparer();
@@ -149,8 +160,24 @@ void TForm1::preparerRecalcul() {
         instruction->preparer();
 }
 
-void TForm1::RecalculerProduit(const std::string& codeProduit, const std::string& codeMagasin,
-                               const std::string& majPrixAchat) {
+BilanProduit TForm1::RecalculerProduit(const std::string& codeProduit, const std::string& codeMagasin,
+                                       const std::string& majPrixAchat) {
+    return rejouer(codeProduit, codeMagasin, majPrixAchat, true, nullptr);
+}
+
+Historique TForm1::HistoriqueProduit(const std::string& codeProduit, const std::string& codeMagasin) {
+    Historique historique;
+    const BilanProduit bilan =
+        rejouer(codeProduit, codeMagasin, {}, false, [&](const LigneMouvement& ligne, const EtatCout& etat) {
+            historique.mouvements.push_back({ligne, etat});
+        });
+    historique.ouverture = ouverture_;
+    historique.bilan = bilan;
+    return historique;
+}
+
+BilanProduit TForm1::rejouer(const std::string& codeProduit, const std::string& codeMagasin,
+                             const std::string& majPrixAchat, bool ecriture, const Observateur& apresChaqueLigne) {
     stockdeb.close();
     stockdeb.setTexte("prod", codeProduit);
     stockdeb.setTexte("mag", codeMagasin);
@@ -159,6 +186,11 @@ void TForm1::RecalculerProduit(const std::string& codeProduit, const std::string
     etat_.Qte = Montant::aQuatreDecimales(stockdeb.reel("Q_STOCKDEBEX"));
     etat_.Pmup = Montant::aDeuxDecimales(stockdeb.reel("PMUP"));
     etat_.AncPmup = Montant::aDeuxDecimales(stockdeb.reel("PMUP"));
+    ouverture_ = etat_;
+    BilanProduit bilan;
+    bilan.code = codeProduit;
+    if (!stockdeb.estNul("PUHT")) bilan.coutAvant = stockdeb.reel("PUHT");
+    bilan.quantiteBase = stockdeb.reel("Q_STOCK");
 
     // The purchase price follows the incoming movements: the last one's price is the one that stays.
     const bool suiviPrixAchat = majPrixAchat == "OUI";
@@ -170,13 +202,17 @@ void TForm1::RecalculerProduit(const std::string& codeProduit, const std::string
     const LecteurJournal lecteur(PROD);
     for (; !PROD.eof(); PROD.next()) {
         lecteur.lire(ligne_);
-        for (const auto& [code, traitement] : kTraitements) {
-            if (ligne_.PIECE != code) continue;
-            (this->*traitement)(etat_, ligne_);
-            if (suiviPrixAchat && porteLePrixAchat(traitement)) prixAchat = ligne_.PUHT;
+        for (const Traitement& traitement : kTraitements) {
+            if (ligne_.PIECE != traitement.code) continue;
+            derouler(*this, traitement.etapes, etat_, ligne_, ecriture, &bilan);
+            if (suiviPrixAchat && traitement.porteLePrixAchat) prixAchat = ligne_.PUHT;
+            if (apresChaqueLigne) apresChaqueLigne(ligne_, etat_);
             break;
         }
     }
+    bilan.coutApres = etat_.Pmup.versReel();
+    bilan.quantiteRecalculee = etat_.Qte.versReel();
+    if (!ecriture) return bilan;
 
     if (prixAchat) {
         UPPRODPA.setReel("p", *prixAchat);
@@ -188,4 +224,5 @@ void TForm1::RecalculerProduit(const std::string& codeProduit, const std::string
     upstock.setReel("p", etat_.Pmup.versReel());
     upstock.setReel("ap", etat_.AncPmup.versReel());
     upstock.execute();
+    return bilan;
 }

@@ -2,13 +2,37 @@
 // the write-back statements, the ten movement handlers and the product recalculation.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Connexion.h"
 #include "EtatCout.h"
 #include "Executeur.h"
 #include "Journal.h"
 #include "Requete.h"
+
+// What the recalculation of one product did: its cost and quantity before and after, and the document lines
+// whose cost it changed.
+struct BilanProduit {
+    std::string code;
+    std::optional<double> coutAvant;   // the stock row's cost before, none when it had none
+    double coutApres = 0;              // the final running cost
+    double quantiteBase = 0;           // the stock row's quantity, which the replay does not write
+    double quantiteRecalculee = 0;     // the final running quantity
+    int lignesModifiees = 0;           // outgoing and returned lines whose cost changed
+    double plusGrandEcart = 0;         // the largest change of one of them
+};
+
+// A product's journal replayed without writing: the opening state, then each row with the state the replay
+// reached after it, and what a recalculation would find.
+struct Historique {
+    EtatCout ouverture;
+    std::vector<std::pair<LigneMouvement, EtatCout>> mouvements;
+    BilanProduit bilan;
+};
 
 // The product list as it stands after start-up: every product, managed or not.
 inline constexpr const char* kSqlProduitsDemarrage =
@@ -17,6 +41,8 @@ inline constexpr const char* kSqlProduitsDemarrage =
     "P_DISTHT , P_VENT1HT , P_VENT2HT , MODELE\n"
     "FROM PRODUIT order by c_produit";
 
+// Form1, the program's never-shown holder of the company database's statements: the lists the windows
+// share, the journal, the write-back statements and the product recalculation.
 class TForm1 {
 public:
     explicit TForm1(Connexion& dbsource);
@@ -27,8 +53,10 @@ public:
     // in the stock row; with majPrixAchat exactly "OUI" the product's purchase price takes the price of its
     // last incoming transfer, entry or production. Any error stops the call where it stands: run it in a
     // transaction of its own for the product to be written whole or not at all.
-    void RecalculerProduit(const std::string& codeProduit, const std::string& codeMagasin,
-                           const std::string& majPrixAchat);
+    BilanProduit RecalculerProduit(const std::string& codeProduit, const std::string& codeMagasin,
+                                   const std::string& majPrixAchat);
+    // The same replay with every statement passed over: nothing is written.
+    Historique HistoriqueProduit(const std::string& codeProduit, const std::string& codeMagasin);
 
     // The movement handlers, one per piece code.
     void Traite00BT(EtatCout& etat, const LigneMouvement& ligne);
@@ -45,14 +73,14 @@ public:
     Connexion& dbsource;
 
     // Lists shared with the windows.
-    Requete Modele{dbsource, "select * from magasins"};
+    Requete Modele{dbsource, "select * from magasins"};  // the store list
     Requete produit{dbsource, kSqlProduitsDemarrage};
     Requete famille{dbsource, "select * from famil order by c_famil"};
     Requete pass{dbsource, "select MOTDEPASSE from entete"};
 
     // The journal and the product recalculation's own statements. Every write leaves alone a row that already
     // holds the value it would receive, so that a run over unchanged data writes nothing.
-    Requete PROD{dbsource, kSqlJournal};
+    Requete PROD{dbsource, kSqlJournal};  // the movement journal of one product in one store
     Requete stockdeb{dbsource, "select pmup ,q_stockdebex,q_stock,puht from stock where c_produit=:prod and "
                                "codemagasin=:mag"};
     Executeur UPPRODPA{dbsource, "update produit p set p.puht=:p where p.c_produit=:c_produit and p.puht is distinct "
@@ -117,6 +145,11 @@ public:
     void preparerRecalcul();
 
 private:
+    using Observateur = std::function<void(const LigneMouvement&, const EtatCout&)>;
+    BilanProduit rejouer(const std::string& codeProduit, const std::string& codeMagasin,
+                         const std::string& majPrixAchat, bool ecriture, const Observateur& apresChaqueLigne);
+
     EtatCout etat_;
+    EtatCout ouverture_;
     LigneMouvement ligne_;
 };

@@ -1,5 +1,9 @@
 #include "Demarrage.h"
 
+#include <QDialog>
+#include <stdexcept>
+#include <string>
+
 #include "MajTarifs.h"
 #include "USTOCK.h"
 #include "Uconnection.h"
@@ -8,18 +12,47 @@
 #include "transfert.h"
 #include "uacces.h"
 
-int demarrer(ui::Application& application, const ui::Dialogues& dialogues, const std::filesystem::path& dossier) {
+namespace {
+
+constexpr const char* kOffreParametres =
+    "\n\nVoulez-vous ouvrir les paramètres de connexion pour corriger l'adresse du serveur ?";
+
+// The company list could not be opened at start-up (erreur). When its database could not be reached, the
+// user may correct the settings, and the list is tried again with the address given, for as long as the
+// user asks; any other failure is only shown.
+void reprendreListeSocietes(Tdatam& datam, TFConnection& FConnection, const ui::Dialogues& dialogues,
+                            std::string erreur) {
+    while (!datam.societe.connected()) {
+        if (!dialogues.confirmer(QString::fromStdString(erreur) + QString::fromUtf8(kOffreParametres))) return;
+        if (FConnection.exec() != QDialog::Accepted) return;
+        try {
+            datam.reprendreListe(FConnection.EIP->text().toStdString());
+            return;
+        } catch (const std::exception& e) {
+            erreur = e.what();
+        }
+    }
+    dialogues.montrerErreur(std::runtime_error(erreur));
+}
+
+}  // namespace
+
+int demarrer(ui::Application& application, const ui::Dialogues& dialogues, const std::filesystem::path& dossier,
+             bool montrerParametres) {
     // Created directly, before the main window, so that it never becomes the main window.
     TFConnection FConnection(dossier, dialogues, application);
-    if (!trouverVeridoru(dossier)) FConnection.exec();
+    if (montrerParametres || !trouverVeridoru(dossier)) FConnection.exec();
 
     TFtransfert Ftransfert(*FConnection.EIP, application, dialogues);
     Ftransfert.show();
+    std::string erreurListe;
     Tdatam datam(FConnection.EIP->text().toStdString(),
-                 [&dialogues](const std::exception& erreur) { dialogues.montrerErreur(erreur); });
+                 [&erreurListe](const std::exception& erreur) { erreurListe = erreur.what(); });
+    if (!erreurListe.empty()) reprendreListeSocietes(datam, FConnection, dialogues, erreurListe);
     TFacces Facces(dialogues);
     TForm1 Form1(datam.dbsource);
     TFMajTarifs FMajTarifs(datam, Form1, dialogues);
+    FMajTarifs.setValidation(FConnection.validation());
 
     // Each window reaches the others once all exist.
     Facces.lier(Form1.pass);

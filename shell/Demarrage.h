@@ -7,5 +7,7 @@
 #include "Application.h"
 #include "Dialogues.h"
 
-// dossier: the executable's folder, where the settings file lives. Returns the event loop's exit code.
-int demarrer(ui::Application& application, const ui::Dialogues& dialogues, const std::filesystem::path& dossier);
+// dossier: the settings file's folder (dossierVeridoru); montrerParametres: the settings dialog is shown even
+// when the settings file exists. Returns the event loop's exit code.
+int demarrer(ui::Application& application, const ui::Dialogues& dialogues, const std::filesystem::path& dossier,
+             bool montrerParametres = false);

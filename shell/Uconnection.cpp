@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -46,6 +47,16 @@ TFConnection::TFConnection(std::filesystem::path dossier, const ui::Dialogues& d
     LExemple = new QLabel(QStringLiteral("Par Exemple      192.168.1.1"), panneau);
     Conf = new QComboBox(panneau);
     Conf->addItems({kConfigue1, kConfigue2});
+    Valid = new QComboBox(panneau);
+    Valid->addItems({QStringLiteral("Après chaque produit"), QStringLiteral("À la fin du recalcul (tout ou rien)"),
+                     QStringLiteral("Tous les N produits")});
+    Valid->setToolTip(QStringLiteral("Quand le recalcul enregistre son travail. Après chaque produit : les autres "
+                                     "utilisateurs n'attendent que sur les lignes d'un produit. À la fin : tout ou "
+                                     "rien, mais les lignes écrites restent bloquées jusqu'à la fin."));
+    ValidN = new QSpinBox(panneau);
+    ValidN->setRange(1, 9999);
+    ValidN->setValue(50);
+    ValidN->setEnabled(false);
     LIP->setEnabled(false);
     EIP->setEnabled(false);
     LExemple->setEnabled(false);
@@ -67,6 +78,11 @@ TFConnection::TFConnection(std::filesystem::path dossier, const ui::Dialogues& d
     grille->addWidget(LExemple, 1, 2);
     grille->addWidget(new QLabel(QStringLiteral("Config :"), panneau), 2, 0, Qt::AlignRight);
     grille->addWidget(Conf, 2, 1);
+    auto* libelleValid = new QLabel(QStringLiteral("&Validation :"), panneau);
+    libelleValid->setBuddy(Valid);
+    grille->addWidget(libelleValid, 3, 0, Qt::AlignRight);
+    grille->addWidget(Valid, 3, 1);
+    grille->addWidget(ValidN, 3, 2, Qt::AlignLeft);
     grille->setColumnMinimumWidth(1, 170);
     grille->setColumnStretch(2, 1);
 
@@ -83,20 +99,33 @@ TFConnection::TFConnection(std::filesystem::path dossier, const ui::Dialogues& d
     contenu->addStretch();
     contenu->addLayout(boutons);
 
+    // Top to bottom, then the buttons left to right.
     setTabOrder(SER, EIP);
-    setTabOrder(EIP, RzBitBtn2);
-    setTabOrder(RzBitBtn2, ValiderSociete);
-    setTabOrder(ValiderSociete, Conf);
+    setTabOrder(EIP, Conf);
+    setTabOrder(Conf, Valid);
+    setTabOrder(Valid, ValidN);
+    setTabOrder(ValidN, ValiderSociete);
+    setTabOrder(ValiderSociete, RzBitBtn2);
 
     // activated, not currentIndexChanged: only the user's choice runs the handler, not FormCreate setting
     // the boxes.
     dialogues.relier(SER, &QComboBox::activated, this, &TFConnection::SERChange);
     dialogues.relier(Conf, &QComboBox::activated, this, &TFConnection::SERChange);
+    dialogues.relier(Valid, &QComboBox::activated, this, &TFConnection::ValidChange);
     dialogues.relier(ValiderSociete, &QPushButton::clicked, this, &TFConnection::ValiderSocieteClick);
     dialogues.relier(RzBitBtn2, &QPushButton::clicked, this, &TFConnection::RzBitBtn2Click);
 
     move(screen()->availableGeometry().center() - rect().center());
     dialogues.executer([this] { FormCreate(); });
+}
+
+void TFConnection::keyPressEvent(QKeyEvent* evenement) {
+    // Escape does what Annuler does; left to the dialog it would go on without the settings.
+    if (evenement->key() == Qt::Key_Escape && evenement->modifiers() == Qt::NoModifier) {
+        RzBitBtn2->click();
+        return;
+    }
+    QDialog::keyPressEvent(evenement);
 }
 
 void TFConnection::FormCreate() {
@@ -109,6 +138,25 @@ void TFConnection::FormCreate() {
     SERChange();
     EIP->setText(QString::fromStdString(adresseServeurConfiguree(lignes)));
     Conf->setCurrentIndex(ligne(2) == QLatin1String("mabase1") ? 1 : 0);
+    // A fourth line the dialog does not understand leaves the default: after each product.
+    Validation validation;
+    try {
+        validation = lireValidation(validationConfiguree(lignes));
+    } catch (const ErreurSaisie&) {
+    }
+    Valid->setCurrentIndex(validation.produits == 1 ? 0 : validation.produits == 0 ? 1 : 2);
+    if (validation.produits > 1) ValidN->setValue(validation.produits);
+    ValidChange();
+}
+
+void TFConnection::ValidChange() { ValidN->setEnabled(Valid->currentIndex() == 2); }
+
+Validation TFConnection::validation() const {
+    switch (Valid->currentIndex()) {
+        case 1: return {0};
+        case 2: return {ValidN->value()};
+        default: return {1};
+    }
 }
 
 void TFConnection::SERChange() {
@@ -120,9 +168,13 @@ void TFConnection::SERChange() {
 }
 
 void TFConnection::ValiderSocieteClick() {
-    ecrireVeridoru(dossier_, {SER->currentText() == kDistant ? "1" : "0",
-                              EIP->text().isEmpty() ? "0" : EIP->text().toStdString(),
-                              Conf->currentText() == kConfigue2 ? "mabase1" : "mabase"});
+    std::vector<std::string> lignes = {SER->currentText() == kDistant ? "1" : "0",
+                                       EIP->text().isEmpty() ? "0" : EIP->text().toStdString(),
+                                       Conf->currentText() == kConfigue2 ? "mabase1" : "mabase"};
+    // The three lines as ever; a fourth only when the validation is not the default one.
+    const Validation choisie = validation();
+    if (choisie.produits != 1) lignes.push_back(choisie.produits == 0 ? "lot" : std::to_string(choisie.produits));
+    ecrireVeridoru(dossier_, lignes);
     accept();
 }
 

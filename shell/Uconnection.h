@@ -8,14 +8,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <filesystem>
 
 #include "Application.h"
 #include "Dialogues.h"
+#include "Lot.h"
 
 class TFConnection final : public QDialog {
 public:
-    // dossier: the executable's folder, where the settings file lives.
+    // dossier: the settings file's folder (dossierVeridoru).
     TFConnection(std::filesystem::path dossier, const ui::Dialogues& dialogues, ui::Application& application,
                  QWidget* parent = nullptr);
     TFConnection(const TFConnection&) = delete;
@@ -26,12 +28,20 @@ public:
     QLineEdit* EIP;
     QLabel* LExemple;
     QComboBox* Conf;
+    QComboBox* Valid;  // when a run's work is committed: after each product, at the end, or every N products
+    QSpinBox* ValidN;
     QPushButton* ValiderSociete;
     QPushButton* RzBitBtn2;
+
+    Validation validation() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* evenement) override;
 
 private:
     void FormCreate();
     void SERChange();
+    void ValidChange();
     void ValiderSocieteClick();
     void RzBitBtn2Click();
 

@@ -1,9 +1,11 @@
 #include "transfert.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "Apparence.h"
+#include "Ouverture.h"
 #include "USTOCK.h"
 #include "base.h"
 #include "uacces.h"
@@ -59,6 +61,11 @@ void TFtransfert::lier(Tdatam& datam, TFacces& Facces, TForm1& Form1, QWidget& F
     choixSociete->setObjectName(QStringLiteral("choixSociete"));
     choixSociete->setFixedWidth(185);
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, choixSociete, 0, Qt::AlignLeft);
+    // Shown now, not when the layout gets to it, so that the keyboard can start in it; then Activer, as they
+    // stand.
+    choixSociete->show();
+    setTabOrder(choixSociete, bouton);
+    choixSociete->setFocus();
 }
 
 void TFtransfert::closeEvent(QCloseEvent* evenement) {
@@ -69,18 +76,20 @@ void TFtransfert::closeEvent(QCloseEvent* evenement) {
     QWidget::closeEvent(evenement);
 }
 
+void TFtransfert::keyPressEvent(QKeyEvent* evenement) {
+    // Enter, wherever the focus is, presses Activer: the window's one action.
+    if (evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter) {
+        bouton->click();
+        return;
+    }
+    QWidget::keyPressEvent(evenement);
+}
+
 void TFtransfert::boutonClick() {
-    Connexion& dbsource = liens_->datam.dbsource;
     Requete& socsource = liens_->datam.socsource;
-    TForm1& Form1 = liens_->Form1;
     QWidget& FMajTarifs = liens_->FMajTarifs;
 
-    if (!EIP_.text().isEmpty()) dbsource.setHostName(EIP_.text().toStdString());
-    dbsource.disconnect();
-    dbsource.setDatabase(socsource.texte("CHEMIN") + "\\CONTACT.DTK");
-    dbsource.connect();
-    Form1.Modele.open();
-    Form1.produit.open();
+    ouvrirSociete(socsource, EIP_.text().toStdString(), liens_->Form1);
     if (liens_->Facces.exec() != QDialog::Accepted) {
         ui::curseurParDefaut();
         // A wizard left open by an earlier Activer would now work on this company, whose code was not given.

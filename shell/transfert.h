@@ -35,6 +35,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* evenement) override;
+    void keyPressEvent(QKeyEvent* evenement) override;
 
 private:
     void boutonClick();

@@ -75,6 +75,8 @@ void TFacces::FormActivate() { Password->clear(); }
 
 void TFacces::OKBtnClick() {
     if (!codeAccepte(*pass_, Password->text().toStdString())) {
+        // Emptied, so that the next try is not typed after the refused one.
+        Password->clear();
         Password->setFocus();
         throw std::runtime_error(kMessageCodeRefuse);
     }

@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFocusEvent>
 #include <QImage>
+#include <QInputDialog>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
@@ -14,7 +16,11 @@
 
 #include "ApplicationEssai.h"
 #include "Essai.h"
+#include "Geste.h"
+#include "FenetreApercu.h"
+#include "FenetreHistorique.h"
 #include "MajTarifs.h"
+#include "Ouverture.h"
 #include "Placement.h"
 #include "RepondeurScripte.h"
 #include "USTOCK.h"
@@ -58,10 +64,9 @@ protected:
     // What the company window's Activer does before it shows the wizard: every list on the connection closed
     // by the reconnection, then the store and product lists opened.
     void activer() {
-        datam.dbsource.disconnect();
-        soc.connecter(datam.dbsource);
-        form1->Modele.open();
-        form1->produit.open();
+        Requete societe(soc.connexion(), "select '" + (dossier / "soc1") + "' as CHEMIN from rdb$database");
+        societe.open();
+        ouvrirSociete(societe, "", *form1);
     }
 
     void nouvelAssistant() {
@@ -79,8 +84,10 @@ protected:
     void activerFenetre() {
         QWidget autre;
         autre.show();
-        QApplication::setActiveWindow(&autre);
-        QApplication::setActiveWindow(f.get());
+        autre.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&autre));
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     }
 
     void cliquer(QAbstractButton* bouton) { QTest::mouseClick(bouton, Qt::LeftButton); }
@@ -196,8 +203,8 @@ TEST_F(AssistantTest, Resume) {
          [&] {
              choisirPortee(PorteeFamilles);
              cliquer(f->BSuiv);
-             f->FamDeb->setValeur("B");
-             f->FamFin->setValeur("C");
+             geste::choisir(f->FamDeb, "Boissons");
+             geste::choisir(f->FamFin, "Conserves");
              cliquer(f->BSuiv);
          },
          {"Magasin Centre", "Intervalle de Familles :", "De la Famille :Boissons A la Famille :Conserves"}},
@@ -212,8 +219,8 @@ TEST_F(AssistantTest, Resume) {
          [&] {
              choisirPortee(PorteeFamilles);
              cliquer(f->BSuiv);
-             f->FamDeb->setValeur("A");
-             f->FamFin->setValeur("B");
+             geste::choisir(f->FamDeb, "Alimentation");
+             geste::choisir(f->FamFin, "Boissons");
              cliquer(f->BSuiv);
              cliquer(f->BPrec);
              cliquer(f->BPrec);
@@ -227,7 +234,7 @@ TEST_F(AssistantTest, Resume) {
          [&] {
              choisirPortee(PorteeFamilles);
              cliquer(f->BSuiv);
-             f->FamDeb->setValeur("A");
+             geste::choisir(f->FamDeb, "Alimentation");
              cliquer(f->BPrec);
              choisirPortee(PorteeTous);
              cliquer(f->BSuiv);
@@ -245,11 +252,11 @@ TEST_F(AssistantTest, Resume) {
         // Last: the store chosen stays the store list's current row, which the next wizard takes.
         {"produits dans un autre magasin",
          [&] {
-             f->mag->setValeur("M2");
+             geste::choisir(f->mag, "Nord");
              choisirPortee(PorteeProduits);
              cliquer(f->BSuiv);
-             f->PrDeb->setValeur("P1");
-             f->PrFin->setValeur("P3");
+             geste::choisir(f->PrDeb, "P1");
+             geste::choisir(f->PrFin, "P3");
              cliquer(f->BSuiv);
          },
          {"Magasin Nord", "Intervalle de Produits :", "Du Produit :P1 Au Produit :P3"}},
@@ -263,10 +270,75 @@ TEST_F(AssistantTest, Resume) {
     }
 }
 
+// The whole wizard with the keyboard alone: letters in the boxes, arrows on the scope, Tab, Enter for the
+// default button, the accelerators, Escape for Annuler.
+TEST_F(AssistantTest, AuClavierSeul) {
+    QWidget* fenetre = f.get();
+    const auto taper = [fenetre](auto... touche) { geste::taper(fenetre, touche...); };
+    const auto focus = [] { return QApplication::focusWidget(); };
+    QList<QRadioButton*> items = f->RIntervalle->findChildren<QRadioButton*>();
+
+    ASSERT_EQ(focus(), f->mag);
+    taper("n");
+    EXPECT_EQ(f->mag->valeur(), "M2");
+    taper(Qt::Key_Tab);
+    EXPECT_EQ(focus(), items[PorteeTous]);
+    taper(Qt::Key_Down);
+    EXPECT_TRUE(items[PorteeFamilles]->isChecked());
+    EXPECT_EQ(f->Portee, PorteeFamilles);
+    taper(Qt::Key_Return);
+    ASSERT_EQ(f->Notebook->currentIndex(), Familles);
+    EXPECT_EQ(focus(), f->FamDeb);
+    taper("b");
+    taper(Qt::Key_Tab);
+    EXPECT_EQ(focus(), f->FamFin);
+    taper(Qt::Key_F4);
+    taper("c");
+    taper(Qt::Key_Return);  // in the opened list: chooses the row
+    EXPECT_EQ(f->Notebook->currentIndex(), Familles);
+    taper(Qt::Key_Return);  // then Suivant
+    ASSERT_EQ(f->Notebook->currentIndex(), Resume);
+    EXPECT_EQ(resume(), (QStringList{"Magasin Nord", "Intervalle de Familles :",
+                                     "De la Famille :Boissons A la Famille :Conserves"}));
+    EXPECT_TRUE(f->BApp->isDefault());
+
+    repondeur.repondre(QMessageBox::No);
+    taper(Qt::Key_Return);  // Appliquer, up to its confirmation
+    EXPECT_EQ(evenements.value(0),
+              "? Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  Dans le magasin M2?");
+
+    taper(Qt::Key_P, Qt::AltModifier);  // < &Précedent
+    EXPECT_EQ(f->Notebook->currentIndex(), Familles);
+    taper(Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(f->Notebook->currentIndex(), Intervalle);
+    taper(Qt::Key_I, Qt::AltModifier);  // &Intervalle de Produits
+    EXPECT_EQ(focus(), items[PorteeFamilles]);
+    taper(Qt::Key_Down);
+    taper(Qt::Key_Down);
+    EXPECT_EQ(f->Portee, PorteeBonEntree);
+    taper(Qt::Key_S, Qt::AltModifier);  // &Suivant
+    ASSERT_EQ(f->Notebook->currentIndex(), Periode);
+    EXPECT_EQ(focus(), f->ben);
+    taper(Qt::Key_A, Qt::ControlModifier);
+    taper("42");
+    taper(Qt::Key_Up);
+    taper(Qt::Key_Tab);  // leaving the box rewrites its text
+    EXPECT_EQ(f->ben->text(), "43");
+    taper(Qt::Key_N, Qt::AltModifier);  // &N° Bon d'entré: to its box
+    EXPECT_EQ(focus(), f->ben);
+    taper(Qt::Key_Return);
+    ASSERT_EQ(f->Notebook->currentIndex(), Resume);
+    EXPECT_EQ(resume(), (QStringList{"Magasin Nord", "Tout les produits du :", "Be N° :43"}));
+
+    taper(Qt::Key_Escape);  // Annuler
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(form1->produit.active()) << "closed as Annuler closes it";
+}
+
 TEST_F(AssistantTest, FermerCacheEtRevientTelQuel) {
     choisirPortee(PorteeProduits);
     cliquer(f->BSuiv);
-    f->PrDeb->setValeur("P2");
+    geste::choisir(f->PrDeb, "P2");
     cliquer(f->BSuiv);
     const QStringList lignes = resume();
     cliquer(f->BAnn);
@@ -284,7 +356,7 @@ TEST_F(AssistantTest, FermerCacheEtRevientTelQuel) {
 
 TEST_F(AssistantTest, LesBoitesDeProduitsApresUneExecution) {
     EXPECT_EQ(offerts(f->PrDeb), (QStringList{"N1", "P1", "P2", "P3"})) << "the list as the company window opened it";
-    f->mag->setValeur("M2");
+    geste::choisir(f->mag, "Nord");
     cliquer(f->BSuiv);
     cliquer(f->BApp);
     ASSERT_EQ(evenements.value(0).left(2), "? ");
@@ -302,8 +374,8 @@ TEST_F(AssistantTest, SansMagasinAppliquerSArreteAuControle) {
 
     choisirPortee(PorteeProduits);
     cliquer(f->BSuiv);
-    f->PrDeb->setValeur("P1");
-    f->PrFin->setValeur("P2");
+    geste::choisir(f->PrDeb, "P1");
+    geste::choisir(f->PrFin, "P2");
     cliquer(f->BSuiv);
     cliquer(f->BApp);
     EXPECT_EQ(evenements, QStringList{"x Veuillez selectioner un magasin!!!!"});
@@ -314,7 +386,7 @@ TEST_F(AssistantTest, SansMagasinAppliquerSArreteAuControle) {
 
 TEST_F(AssistantTest, ActiverDeNouveauPendantQuIlEstMontre) {
     EXPECT_EQ(offerts(f->FamDeb).size(), 3);
-    f->mag->setValeur("M2");
+    geste::choisir(f->mag, "Nord");
     activerFenetre();
     EXPECT_EQ(f->mag->currentText(), "Nord") << "activation keeps the store chosen";
 
@@ -343,8 +415,8 @@ TEST_F(AssistantTest, AppliquerDeBoutEnBout) {
 
     choisirPortee(PorteeProduits);
     cliquer(f->BSuiv);
-    f->PrDeb->setValeur("P1");
-    f->PrFin->setValeur("P1");
+    geste::choisir(f->PrDeb, "P1");
+    geste::choisir(f->PrFin, "P1");
     cliquer(f->BSuiv);
     // The user presses Annuler while the run waits on its first notice: nothing is taken.
     pendantUneBoite = [this](const QMessageBox& boite) {
@@ -365,7 +437,15 @@ TEST_F(AssistantTest, AppliquerDeBoutEnBout) {
         "[1] 0",
         "! Mise à Jour des pmup Pour les produits finis  effectuée !",
     };
-    EXPECT_EQ(evenements, attendu);
+    // Then the report of the run, named last.
+    ASSERT_EQ(evenements.size(), attendu.size() + 1);
+    EXPECT_EQ(evenements.mid(0, attendu.size()), attendu);
+    const QString rapport = evenements.back();
+    ASSERT_TRUE(rapport.startsWith("! Rapport du recalcul : ")) << rapport.toStdString();
+    QFile fichier(rapport.mid(24));
+    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly)) << rapport.toStdString();
+    const QString csv = QString::fromUtf8(fichier.readAll());
+    EXPECT_TRUE(csv.contains("\r\nM1;P1;") && csv.contains("\r\nM1;F;")) << csv.toStdString();
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(f->BApp->isEnabled());
     EXPECT_EQ(f->StatusBar2->texte(0), "Recalcul du pmup pour le produit F");
@@ -423,6 +503,65 @@ TEST_F(AssistantTest, EntetesEnGrasMarronSurChaquePage) {
         EXPECT_TRUE(marron);
     }
     EXPECT_EQ(f->MResume->palette().color(QPalette::Text), QColor(128, 0, 0));
+}
+
+TEST_F(AssistantTest, ApercuPuisHistoriqueSansRienEcrireEtTousLesMagasins) {
+    soc.sql("update stock set puht = pmup");
+    soc.bonEntree(1, "2026-01-01", "M1");
+    soc.ligneEntree(1, 1, "P1", 10, 1, 4);
+    nouvelAssistant();
+    cliquer(f->BSuiv);
+    ASSERT_EQ(f->Notebook->currentIndex(), Resume);
+    EXPECT_TRUE(f->BApercu->isEnabled());
+    const std::string avant = soc.vidage(true);
+
+    // Aperçu: the table of the changes, largest first; a double click on P1's row shows its history.
+    QStringList produits, mouvements;
+    geste::quandApparait<TFApercu>([&](TFApercu* apercu) {
+        for (int r = 0; r < apercu->Tableau->model()->rowCount(); ++r)
+            produits << apercu->Tableau->model()->index(r, 1).data().toString();
+        geste::quandApparait<TFHistorique>([&](TFHistorique* historique) {
+            for (int r = 0; r < historique->Mouvements->rowCount(); ++r)
+                mouvements << historique->Mouvements->item(r, 2)->text() + " " + historique->Mouvements->item(r, 7)->text();
+            cliquer(historique->Fermer);
+        });
+        const QRect ligne = apercu->Tableau->visualRect(apercu->Tableau->model()->index(0, 1));
+        QTest::mouseClick(apercu->Tableau->viewport(), Qt::LeftButton, {}, ligne.center());
+        QTest::mouseDClick(apercu->Tableau->viewport(), Qt::LeftButton, {}, ligne.center());
+        cliquer(apercu->Fermer);
+    });
+    cliquer(f->BApercu);
+    EXPECT_EQ(produits.value(0), "P1");
+    EXPECT_EQ(mouvements, QStringList{"Bon d'entrée 3,0000"});
+    EXPECT_EQ(soc.vidage(true), avant) << "a preview writes nothing";
+    EXPECT_TRUE(evenements.isEmpty()) << "no question, no notice";
+
+    // Historique…: a product chosen by its first letters in the list the button offers.
+    QString titre;
+    geste::quandApparait<QInputDialog>([&](QInputDialog* choix) {
+        geste::taper(choix, QStringLiteral("P2"));
+        geste::quandApparait<TFHistorique>([&](TFHistorique* historique) {
+            titre = historique->windowTitle();
+            cliquer(historique->Fermer);
+        });
+        geste::taper(choix, Qt::Key_Return);
+    });
+    cliquer(f->BHist);
+    EXPECT_EQ(titre, "Historique du coût : P2, magasin M1");
+
+    // Every store: no preview then, and the run over both stores ends with its report.
+    cliquer(f->BPrec);
+    QTest::mouseClick(f->CTousMagasins, Qt::LeftButton, {}, QPoint(6, f->CTousMagasins->height() / 2));
+    cliquer(f->BSuiv);
+    EXPECT_FALSE(f->BApercu->isEnabled());
+    EXPECT_EQ(resume().value(3), "Tous les magasins, dans l'ordre des transferts ; prix depuis le magasin M1");
+    cliquer(f->BApp);
+    ASSERT_FALSE(evenements.isEmpty());
+    EXPECT_EQ(evenements.value(0),
+              "? Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  Dans tous les magasins?");
+    EXPECT_TRUE(evenements.back().startsWith("! Rapport du recalcul : ")) << evenements.back().toStdString();
+    EXPECT_TRUE(evenements.back().contains("-tous-")) << evenements.back().toStdString();
+    EXPECT_EQ(soc.reel("select puht from stock where c_produit='P1' and codemagasin='M1'"), 3);
 }
 
 }  // namespace

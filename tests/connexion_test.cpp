@@ -271,8 +271,9 @@ TEST(ServeurTcp, AttachementParAdresseEtAlias) {
     soc.magasin("M1", "Magasin un");
     Connexion cx;
     cx.setHostName("127.0.0.1");
+    cx.setPort(portServeurEssai());
     cx.setDatabase(SocieteEssai::fichier(dossier / "soc1"));
-    EXPECT_EQ(cx.chaineAttachement(), "127.0.0.1:" + SocieteEssai::fichier(dossier / "soc1"));
+    EXPECT_EQ(cx.chaineAttachement(), adresseServeurEssai() + ":" + SocieteEssai::fichier(dossier / "soc1"));
     cx.connect();
     Requete q(cx, "select magasin from magasins");
     q.open();
@@ -288,11 +289,11 @@ TEST(DataModule, ListeDesSocietesParAliasLocalEtParAdresse) {
         societes.societe("S10", "Dix", "/y");
         societes.societe("S1", "Un", "/z");
     }
-    for (const std::string adresse : {"", "127.0.0.1"}) {
+    for (const std::string& adresse : {std::string(), adresseServeurEssai()}) {
         int erreurs = 0;
         Tdatam datam(adresse, [&](const std::exception&) { ++erreurs; });
         EXPECT_EQ(erreurs, 0);
-        EXPECT_EQ(datam.societe.database(), adresse.empty() ? "mabase" : "127.0.0.1:mabase");
+        EXPECT_EQ(datam.societe.database(), adresse.empty() ? "mabase" : adresse + ":mabase");
         EXPECT_EQ(datam.societe.hostName(), "");
         std::vector<std::string> codes;
         for (datam.socsource.first(); !datam.socsource.eof(); datam.socsource.next())
@@ -328,6 +329,7 @@ TEST(ServeurTcp, CompteDuSiteParLesVariablesStandardEtMotDePasseJamaisAffiche) {
     SocieteEssai soc(dossier / "soc1");
     Connexion cx;
     cx.setHostName("127.0.0.1");
+    cx.setPort(portServeurEssai());
     cx.setDatabase(SocieteEssai::fichier(dossier / "soc1"));
     setenv("ISC_PASSWORD", "faux-Secret-42", 1);
     try {
@@ -344,6 +346,29 @@ TEST(ServeurTcp, CompteDuSiteParLesVariablesStandardEtMotDePasseJamaisAffiche) {
     EXPECT_TRUE(cx.connected());
     unsetenv("ISC_PASSWORD");
     unsetenv("ISC_USER");
+}
+
+TEST(Explication, NatureLueDansToutLeVecteurDEtat) {
+    const struct {
+        std::vector<long> codes;
+        NatureErreur nature;
+    } cas[] = {
+        {{335544336}, NatureErreur::Verrou},                          // deadlock
+        {{335544569, 335544436, 335544578}, NatureErreur::StructureIncomplete},  // dsql error, sqlerr, column
+        {{335544569, 335544436, 335544580}, NatureErreur::StructureIncomplete},  // table unknown
+        {{335544344, 335545107}, NatureErreur::BaseOccupee},           // io error, then already opened
+        {{335544344}, NatureErreur::FichierIntrouvable},
+        {{335544721}, NatureErreur::ServeurInjoignable},
+        {{335544726}, NatureErreur::LiaisonPerdue},
+        {{335544472}, NatureErreur::AccesRefuse},
+        {{335544665}, NatureErreur::Autre},  // unique key violated
+        {{}, NatureErreur::Autre},
+    };
+    for (const auto& c : cas) EXPECT_EQ(natureErreur(ErreurBase("x", c.codes)), c.nature) << c.codes.size();
+    const ErreurBase occupee = erreurOuverture(ErreurBase("lock", {335544344, 335545107}), "mabase", true);
+    EXPECT_TRUE(std::string(occupee.what()).starts_with("Impossible d'ouvrir la base de données « mabase » : un autre "
+                                                        "programme de ce poste l'a déjà ouverte"))
+        << occupee.what();
 }
 
 TEST(Adressage, BaseLocaleOuSurUnServeur) {

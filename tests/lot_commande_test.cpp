@@ -3,10 +3,12 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "Demo.h"
@@ -20,14 +22,20 @@ struct Resultat {
 };
 
 Resultat lancer(const std::string& arguments, const std::string& entree = "",
-                const std::string& programme = PMUPSTOCK_LOT) {
-    const std::string commande = "printf '%s' '" + entree + "' | " + programme + " " + arguments + " 2>&1";
+                const std::string& programme = PMUPSTOCK_LOT, const std::string& environnement = "") {
+    const std::string commande =
+        "printf '%s' '" + entree + "' | " + environnement + programme + " " + arguments + " 2>&1";
     FILE* flux = popen(commande.c_str(), "r");
     std::string sortie;
     std::array<char, 4096> tampon{};
     while (std::size_t n = std::fread(tampon.data(), 1, tampon.size(), flux)) sortie.append(tampon.data(), n);
     const int statut = pclose(flux);
     return {WIFEXITED(statut) ? WEXITSTATUS(statut) : -1, sortie};
+}
+
+std::string contenu(const std::string& chemin) {
+    std::ifstream fichier(chemin, std::ios::binary);
+    return {std::istreambuf_iterator<char>(fichier), std::istreambuf_iterator<char>()};
 }
 
 class LotCommandeTest : public ::testing::Test {
@@ -176,6 +184,49 @@ TEST_F(LotCommandeTest, BaseDeSocieteIntrouvableNommeeSansServeur) {
               std::string::npos) << r.sortie;
 }
 
+TEST_F(LotCommandeTest, ApercuEnCsvPuisRapportDuRecalculReel) {
+    libre->produit("P2", "Pâte à crêpes");
+    libre->stock("P2", "M1", 1.5, 2);
+    libre->sql("update stock set puht=1 where c_produit='P2'");
+    libre->bonLivraison(2, "2026-01-02", "M1");
+    libre->ligneLivraison(2, 1, "P2", 1, 1, 0.25);
+    const std::string avant = libre->vidage(true);
+    // The table alone on the standard output, the progress on the error output.
+    const std::string commande = std::string(PMUPSTOCK_LOT) + " --societe LIBRE --magasin M1 --apercu --format csv";
+    FILE* flux = popen((commande + " 2>/dev/null").c_str(), "r");
+    std::string csv;
+    std::array<char, 4096> tampon{};
+    while (std::size_t n = std::fread(tampon.data(), 1, tampon.size(), flux)) csv.append(tampon.data(), n);
+    EXPECT_EQ(pclose(flux), 0);
+    EXPECT_EQ(libre->vidage(true), avant) << "a preview writes nothing";
+    EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF" "Société LIBRE, magasin M1\r\nMagasin;Produit;Désignation;PMUP avant;PMUP après;"))
+        << csv;
+    // Largest change first: P2 from 1 to 1.5, then P1 whose stock row had no cost.
+    EXPECT_NE(csv.find("\r\nM1;P2;Pâte à crêpes;1,0000;1,5000;0,5000;0,0000;1,0000;1;1,2500\r\nM1;P1;Farine;;3,0000;;"
+                       "0,0000;20,0000;0;0,0000\r\n"),
+              std::string::npos) << csv;
+    EXPECT_NE(csv.find("Valeur du stock (quantité recalculée × coût) : 1,00 → 61,50"), std::string::npos) << csv;
+
+    // The real run writes the same table to the report file it names last.
+    DossierEssai donnees("donnees");
+    const Resultat r = lancer("--societe LIBRE --magasin M1 --oui", "", PMUPSTOCK_LOT,
+                              "XDG_DATA_HOME='" + donnees.chemin().string() + "' ");
+    EXPECT_EQ(r.statut, 0) << r.sortie;
+    const std::string prefixe = "Rapport du recalcul : " + (donnees / "pmupstock/rapports/LIBRE-M1-");
+    ASSERT_NE(r.sortie.rfind(prefixe), std::string::npos) << r.sortie;
+    const std::string chemin = r.sortie.substr(r.sortie.rfind(prefixe) + 22, r.sortie.size() - r.sortie.rfind(prefixe) - 23);
+    EXPECT_TRUE(r.sortie.ends_with(".csv\n")) << r.sortie;
+    const std::string rapport = contenu(chemin);
+    const auto lignesTriees = [](const std::string& texte) {
+        std::vector<std::string> lignes;
+        for (std::size_t debut = 0, fin; (fin = texte.find("\r\n", debut)) != std::string::npos; debut = fin + 2)
+            lignes.push_back(texte.substr(debut, fin - debut));
+        std::sort(lignes.begin(), lignes.end());
+        return lignes;
+    };
+    EXPECT_EQ(lignesTriees(rapport), lignesTriees(csv)) << "the same rows as the preview, in the run's order";
+}
+
 TEST_F(LotCommandeTest, FichierDeParametres) {
     // The batch beside a settings file of its own, as installed in a folder of its own.
     DossierEssai installation("installation");
@@ -197,7 +248,7 @@ TEST_F(LotCommandeTest, FichierDeParametres) {
     const auto ecrire = [&](const std::string& contenu) {
         std::ofstream(installation / "Veridoru.txt", std::ios::binary) << contenu;
     };
-    ecrire("1\r\n127.0.0.1\r\nmabase");
+    ecrire("1\r\n" + adresseServeurEssai() + "\r\nmabase");
     r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 0) << r.sortie;
     EXPECT_EQ(libre->reel("select puht from stock"), 3);
@@ -240,8 +291,43 @@ TEST(LotCommandeDemo, SocieteDeDemonstrationGardeeParSonCode) {
     EXPECT_EQ(durand.compte("stock s join produit p on p.c_produit=s.c_produit",
                             "s.codemagasin='M01' and s.puht is null"), 0)
         << "every product of the store recalculated";
+
+    // The featured product (production, returns, transfers both ways): its history ends at the cost the
+    // run stored.
+    const Resultat h = lancer("--societe DURAND --magasin M01 --historique ATE011 --code-stdin", "1234\n");
+    EXPECT_EQ(h.statut, 0) << h.sortie;
+    for (const char* genre : {"Production (produit fini)", "Retour client", "Transfert reçu", "Transfert envoyé"})
+        EXPECT_NE(h.sortie.find(genre), std::string::npos) << genre;
+    char attendu[64];
+    std::snprintf(attendu, sizeof attendu, "%.4f\n",
+                  durand.reel("select puht from stock where c_produit='ATE011' and codemagasin='M01'"));
+    std::string fin = attendu;
+    std::replace(fin.begin(), fin.end(), '.', ',');
+    EXPECT_TRUE(h.sortie.ends_with(" au coût de " + fin)) << h.sortie.substr(h.sortie.size() - 200);
     durand.connexion().disconnect();
     std::filesystem::remove(liste);
+}
+
+TEST(LotCommandeDemo, TousLesMagasinsJusquAuxPrixStablesOuArretAuPlafond) {
+    DossierEssai dossier("lot-societe");
+    creerDemo(dossier.chemin(), kGraineDemo);
+    const std::string liste = std::string(std::getenv("PMUP_FBROOT")) + "/data/societes.fdb";
+    std::filesystem::copy_file(dossier / kFichierSocietes, liste, std::filesystem::copy_options::overwrite_existing);
+
+    Resultat r = lancer("--societe LEMOINE --tous-magasins --tours-max 1 --oui");
+    EXPECT_EQ(r.statut, 4) << r.sortie;
+    EXPECT_NE(r.sortie.find("Les prix entre les magasins M01 à M02 bougent encore après 1 tours ; lignes encore en "
+                            "mouvement :\n  "),
+              std::string::npos) << r.sortie;
+
+    DossierEssai donnees("donnees");
+    r = lancer("--societe LEMOINE --tous-magasins --oui --rapport '" + (donnees / "rapport.csv") + "'");
+    EXPECT_EQ(r.statut, 0) << r.sortie;
+    EXPECT_NE(r.sortie.find("Ordre des magasins : DEP → M01 ↔ M02\n"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("Prix des produits depuis le magasin DEP (le premier par code)."), std::string::npos);
+    const std::string rapport = contenu(donnees / "rapport.csv");
+    for (const char* magasin : {"\nDEP;ATE011;", "\nM01;ATE011;", "\nM02;ATE011;"})
+        EXPECT_NE(rapport.find(magasin), std::string::npos) << magasin;
 }
 
 }  // namespace

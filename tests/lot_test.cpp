@@ -2,39 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "Essai.h"
+#include "FenetreLotEssai.h"
 #include "Lot.h"
 #include "USTOCK.h"
 #include "base.h"
 
 namespace {
 
-// Plays the wizard: the choices, the status bar and the boxes, recorded as one sequence of events.
-class FenetreEssai final : public FenetreLot {
-public:
-    PorteeRecalcul portee = PorteeTous;
-    std::string magasin = "M1", nom = "Centre", famDeb, famFin, prDeb, prFin, bon = "1";
-    bool reponse = true;
-    std::vector<std::string> evenements;
-
-    PorteeRecalcul Portee() const override { return portee; }
-    std::string codeMagasin() const override { return magasin; }
-    std::string nomMagasin() const override { return nom; }
-    std::string familleDebut() const override { return famDeb; }
-    std::string familleFin() const override { return famFin; }
-    std::string produitDebut() const override { return prDeb; }
-    std::string produitFin() const override { return prFin; }
-    std::string numeroBon() const override { return bon; }
-    void produitCommence(const std::string& code) override { evenements.push_back("[0] " + code); }
-    void produitsRestants(int nombre) override { evenements.push_back("[1] " + std::to_string(nombre)); }
-    bool confirmer(const std::string& question) override {
-        evenements.push_back("? " + question);
-        return reponse;
-    }
-    void informer(const std::string& message) override { evenements.push_back("! " + message); }
-    void passeTerminee(const std::string& message) override { evenements.push_back("!! " + message); }
-};
+using FenetreEssai = FenetreLotEssai;
 
 class LotTest : public ::testing::Test {
 protected:
@@ -431,6 +409,92 @@ TEST(LireValidation, ProduitLotOuNombre) {
     EXPECT_EQ(lireValidation("25").produits, 25);
     for (const char* refuse : {"", "0", "-2", "Lot", "1.5", "9999999999"})
         EXPECT_THROW(lireValidation(refuse), ErreurSaisie) << refuse;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Preview, report and history.
+
+std::string texteRapport(const Rapport& rapport) {
+    std::ostringstream texte;
+    ecrireCsv(texte, rapport, FormatCsv::Point);
+    return texte.str();
+}
+
+TEST_F(ValidationTest, LApercuNeLaisseRienEtAnnonceLeRapportDuRecalcul) {
+    auto soc = societe("apercu");
+    const std::string avant = soc->vidage(true);
+    LotSur lot(*soc);
+    lot.lot.setApercu(true);
+    lot.appliquer();
+    EXPECT_EQ(soc->vidage(true), avant) << "not a row written, not even rewritten";
+    EXPECT_TRUE(std::none_of(lot.fenetre.evenements.begin(), lot.fenetre.evenements.end(),
+                             [](const std::string& e) { return e.starts_with("? "); }))
+        << "no question asked";
+    Rapport apercu = lot.lot.rapport();
+    EXPECT_EQ(apercu.produits.size(), 5u);
+    EXPECT_TRUE(apercu.complet);
+    // No lock stays: another user writes every row at once.
+    { VerrouAutreUtilisateur autre(SocieteEssai::fichier(dossier / "apercu"), "update d_livr set tva=tva"); }
+
+    lot.lot.setApercu(false);
+    lot.appliquer();
+    Rapport reel = lot.lot.rapport();
+    EXPECT_EQ(texteRapport(reel), texteRapport(apercu));
+    const BilanProduit& p2 = std::find_if(reel.produits.begin(), reel.produits.end(),
+                                          [](const LigneRapport& l) { return l.bilan.code == "P2"; })->bilan;
+    EXPECT_FALSE(p2.coutAvant.has_value());
+    EXPECT_EQ(p2.coutApres, 5.8333);
+    EXPECT_EQ(p2.lignesModifiees, 4) << "its delivery, exit, transfer and consumption lines";
+    EXPECT_DOUBLE_EQ(p2.plusGrandEcart, 5.8333);
+    EXPECT_EQ(p2.quantiteRecalculee, 2);
+    EXPECT_EQ(totaux(reel).lignes, 7);
+}
+
+TEST_F(ValidationTest, UnApercuQuiRencontreUnVerrouNeLaisseRienDerriereLui) {
+    auto soc = societe("apercu-verrou");
+    const std::string avant = soc->vidage(true);
+    LotSur lot(*soc);
+    lot.lot.setApercu(true);
+    {
+        auto verrou = verrouSurP2("apercu-verrou");
+        try {
+            lot.appliquer();
+            FAIL() << "the lock was not met";
+        } catch (const ErreurBase& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Un autre utilisateur modifie le produit P2")) << e.what();
+            EXPECT_NE(std::string(e.what()).find("c'était un aperçu"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(soc->vidage(true), avant);
+    { VerrouAutreUtilisateur autre(SocieteEssai::fichier(dossier / "apercu-verrou"), "update stock set q_stock=1"); }
+}
+
+TEST_F(ValidationTest, LeRapportDUnRecalculInterrompuNeGardeQueLEnregistre) {
+    auto soc = societe("interrompu");
+    LotSur lot(*soc);
+    auto verrou = verrouSurP2("interrompu");
+    EXPECT_THROW(lot.appliquer(), ErreurBase);
+    const Rapport rapport = lot.lot.rapport();
+    EXPECT_FALSE(rapport.complet);
+    std::vector<std::string> codes;
+    for (const LigneRapport& l : rapport.produits) codes.push_back(l.bilan.code);
+    EXPECT_EQ(codes, (std::vector<std::string>{"F", "N1", "P1"}));
+    EXPECT_NE(texteRapport(rapport).find("RECALCUL INTERROMPU"), std::string::npos);
+}
+
+TEST_F(ValidationTest, LHistoriqueRejoueSansEcrireEtFinitAuCoutDuRecalcul) {
+    auto soc = societe("historique");
+    const std::string avant = soc->vidage(true);
+    LotSur lot(*soc);
+    const Historique h = lot.form1.HistoriqueProduit("P1", "M1");
+    EXPECT_EQ(soc->vidage(true), avant);
+    std::vector<std::string> pieces;
+    for (const auto& [ligne, etat] : h.mouvements) pieces.push_back(ligne.PIECE + "@" + std::to_string(etat.Qte.versReel()).substr(0, 4));
+    EXPECT_EQ(pieces, (std::vector<std::string>{"10BE@20.0", "40BL@18.0", "70BT@17.0", "50CO@15.0"}));
+    EXPECT_EQ(h.ouverture.Pmup.versReel(), 2);
+    EXPECT_EQ(h.mouvements.front().second.Pmup.versReel(), 3);
+    lot.appliquer();
+    EXPECT_EQ(h.bilan.coutApres, soc->reel("select puht from stock where c_produit='P1'"));
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // points the company list at a closed port so that its connection fails at once with a box to read.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +17,8 @@
 #include "Demarrage.h"
 #include "Dialogues.h"
 #include "Essai.h"
+#include "Geste.h"
+#include "ListeDeTest.h"
 #include "RepondeurScripte.h"
 #include "Uconnection.h"
 #include "MajTarifs.h"
@@ -108,10 +112,11 @@ TEST_F(ReglagesTest, OkEcritLesTroisLignes) {
     } cas[] = {
         {[](TFConnection&) {}, std::string("0\r\n0\r\nmabase", 12)},
         {[](TFConnection& f) { choisir(f.SER, Qt::Key_End); }, "1\r\n0\r\nmabase"},
-        {[](TFConnection& f) {
-             choisir(f.SER, Qt::Key_End);
+        {[](TFConnection& f) {  // both boxes chosen with the mouse in their lists
+             geste::choisir(f.SER, "Distant");
+             QTest::mouseClick(f.EIP, Qt::LeftButton);
              QTest::keyClicks(f.EIP, "192.168.1.1");
-             choisir(f.Conf, Qt::Key_End);
+             geste::choisir(f.Conf, "Configue2");
          },
          "1\r\n192.168.1.1\r\nmabase1"},
         {[](TFConnection& f) {
@@ -125,6 +130,16 @@ TEST_F(ReglagesTest, OkEcritLesTroisLignes) {
              choisir(f.SER, Qt::Key_Home);
          },
          "0\r\n0\r\nmabase"},
+        // The validation: a fourth line only when it is not after each product.
+        {[](TFConnection& f) { geste::choisir(f.Valid, "À la fin du recalcul (tout ou rien)"); },
+         "0\r\n0\r\nmabase\r\nlot"},
+        {[](TFConnection& f) {
+             geste::choisir(f.Valid, "Tous les N produits");
+             QTest::mouseClick(f.ValidN, Qt::LeftButton);
+             QTest::keyClick(f.ValidN, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(f.ValidN, "25");
+         },
+         "0\r\n0\r\nmabase\r\n25"},
     };
     int n = 0;
     for (const auto& c : cas) {
@@ -140,6 +155,45 @@ TEST_F(ReglagesTest, OkEcritLesTroisLignes) {
         EXPECT_EQ(FConnection.result(), QDialog::Accepted);
     }
     EXPECT_TRUE(repondeur.boites().empty());
+}
+
+TEST_F(ReglagesTest, TabulationDeHautEnBasPuisLesBoutons) {
+    TFConnection f(dossier.chemin(), dialogues, ApplicationEssai::instance());
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.SER->setFocus();
+    const auto parcours = [&f] {
+        std::vector<QWidget*> vus{QApplication::focusWidget()};
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            vus.push_back(QApplication::focusWidget());
+        }
+        return vus;
+    };
+    // With "Local" the address box is disabled and skipped.
+    // With "Local" the address box is disabled and skipped, and so is the number of products of a validation
+    // by groups until that validation is chosen.
+    EXPECT_EQ(parcours(), (std::vector<QWidget*>{f.SER, f.Conf, f.Valid, f.ValiderSociete, f.RzBitBtn2, f.SER}));
+    f.SER->setFocus();
+    choisir(f.SER, Qt::Key_End);
+    EXPECT_EQ(parcours(), (std::vector<QWidget*>{f.SER, f.EIP, f.Conf, f.Valid, f.ValiderSociete, f.RzBitBtn2}));
+    EXPECT_FALSE(f.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+}
+
+TEST_F(ReglagesTest, ValidationLueEnQuatriemeLigne) {
+    const struct {
+        const char* ligne;
+        int choix;
+        int produits;
+    } cas[] = {{"", 0, 1}, {"\r\nlot", 1, 0}, {"\r\n25", 2, 25}, {"\r\nautre chose", 0, 1}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.ligne);
+        ecrireFichier(dossier.chemin() / "Veridoru.txt", std::string("0\r\n0\r\nmabase") + c.ligne);
+        TFConnection f(dossier.chemin(), dialogues, ApplicationEssai::instance());
+        EXPECT_EQ(f.Valid->currentIndex(), c.choix);
+        EXPECT_EQ(f.ValidN->isEnabled(), c.choix == 2);
+        EXPECT_EQ(f.validation().produits, c.produits);
+    }
 }
 
 TEST_F(ReglagesTest, OkEcritSurLeFichierTrouveQuelleQueSoitLaCasse) {
@@ -223,69 +277,102 @@ Fenetres fenetres() {
 class DemarrageTest : public ReglagesTest {
 protected:
     ui::RepondeurScripte repondeurDemarrage;
-    std::vector<Fenetres> aLaBoite;     // at each box
-    std::vector<Fenetres> dansLaBoucle;  // when the event loop ran
-    // At each box, note the windows; then, once the event loop runs, close the main window.
+    std::vector<Fenetres> aLaBoite;        // at each box
+    std::vector<Fenetres> auDialogue;      // at each showing of the settings dialog
+    std::vector<Fenetres> dansLaBoucle;    // when the event loop ran
+    QStringList societesOffertes;          // by the company box then
     ui::Dialogues dialoguesDemarrage{QStringLiteral("Pmupstock"), [this](QMessageBox& boite) {
                                          aLaBoite.push_back(fenetres());
-                                         QTimer::singleShot(0, [this] {
-                                             dansLaBoucle.push_back(fenetres());
-                                             for (QWidget* w : QApplication::topLevelWidgets())
-                                                 if (dynamic_cast<TFtransfert*>(w)) w->close();
-                                         });
                                          return repondeurDemarrage(boite);
                                      }};
+    // What the user does at each showing of the settings dialog, in turn.
+    std::deque<std::function<void(TFConnection&)>> gestes;
 
-    // What the user does in the settings dialog if it comes up (it is modal, so this runs inside it).
-    void auDialogue(std::function<void(TFConnection&)> geste) {
-        QTimer::singleShot(0, [this, geste] {
-            dialogueVu = fenetres();
-            if (auto* d = dynamic_cast<TFConnection*>(QApplication::activeModalWidget())) geste(*d);
+    // Runs start-up as the user meets it: each showing of the settings dialog takes the next gesture; once
+    // the event loop runs, the windows and the companies the company box offers are noted and the main
+    // window is closed.
+    int demarrer(bool montrerParametres = false) {
+        QTimer utilisateur;
+        QObject::connect(&utilisateur, &QTimer::timeout, [this, &utilisateur] {
+            if (auto* d = dynamic_cast<TFConnection*>(QApplication::activeModalWidget())) {
+                if (gestes.empty()) return;
+                auDialogue.push_back(fenetres());
+                const auto geste = gestes.front();
+                gestes.pop_front();
+                geste(*d);
+            } else if (fenetres().count("FMajTarifs")) {
+                utilisateur.stop();
+                dansLaBoucle.push_back(fenetres());
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* f = dynamic_cast<TFtransfert*>(w)) {
+                        QAbstractItemView* liste = geste::ouvrir(f->choixSociete);
+                        for (int i = 0; i < liste->model()->rowCount(); ++i)
+                            societesOffertes << liste->model()->index(i, 0).data().toString();
+                        geste::taper(f, Qt::Key_Escape);
+                        f->close();
+                    }
+            }
         });
+        utilisateur.start(10);
+        return ::demarrer(ApplicationEssai::instance(), dialoguesDemarrage, dossier.chemin(), montrerParametres);
     }
-    Fenetres dialogueVu;
 
-    int demarrer() { return ::demarrer(ApplicationEssai::instance(), dialoguesDemarrage, dossier.chemin()); }
-    // The boxes so far: the company list's failed connection at each start.
+    // The boxes so far: at each start, the company list that could not be reached, with the offer to
+    // correct the settings.
     void verifierBoitesDeLaListe(std::size_t demarrages) {
         ASSERT_EQ(repondeurDemarrage.boites().size(), demarrages);
-        EXPECT_TRUE(repondeurDemarrage.boites().back().texte.contains("127.0.0.1"));
-        EXPECT_EQ(repondeurDemarrage.boites().back().icone, QMessageBox::Critical);
+        const ui::RepondeurScripte::Boite& boite = repondeurDemarrage.boites().back();
+        EXPECT_EQ(boite.titre, "Confirmation");
+        EXPECT_EQ(boite.icone, QMessageBox::Question);
+        EXPECT_TRUE(boite.texte.contains("127.0.0.1")) << boite.texte.toStdString();
+        EXPECT_TRUE(boite.texte.endsWith(QString::fromUtf8(kOffre))) << boite.texte.toStdString();
     }
+
+    static constexpr const char* kOffre =
+        "Voulez-vous ouvrir les paramètres de connexion pour corriger l'adresse du serveur ?";
 };
 
 const Fenetres kAvantLaListe{{"FConnection", false}, {"Ftransfert", true}};
 const Fenetres kToutCree{{"FConnection", false}, {"Ftransfert", true}, {"Facces", false}, {"FMajTarifs", false}};
+const Fenetres kSeul{{"FConnection", true}};  // before any other window
+const Fenetres kAvecLaFenetrePrincipale{{"FConnection", true}, {"Ftransfert", true}};
+
+// The settings typed in the dialog: the remote server at that address, then OK.
+std::function<void(TFConnection&)> serveur(const char* adresse) {
+    return [adresse](TFConnection& f) {
+        choisir(f.SER, Qt::Key_End);
+        f.EIP->selectAll();
+        QTest::keyClicks(f.EIP, adresse);
+        QTest::mouseClick(f.ValiderSociete, Qt::LeftButton);
+    };
+}
 
 TEST_F(DemarrageTest, PremierDemarrageDemandeLesReglagesPuisLeDemarrageSuivantNon) {
-    auDialogue([](TFConnection& f) {
-        choisir(f.SER, Qt::Key_End);
-        QTest::keyClicks(f.EIP, kServeurInjoignable);
-        QTest::mouseClick(f.ValiderSociete, Qt::LeftButton);
-    });
+    gestes = {serveur(kServeurInjoignable)};
+    repondeurDemarrage.repondre(QMessageBox::No);
     EXPECT_EQ(demarrer(), 0);
-    EXPECT_EQ(dialogueVu, (Fenetres{{"FConnection", true}}));  // before any other window
+    EXPECT_EQ(auDialogue, std::vector<Fenetres>{kSeul});
     EXPECT_EQ(lireFichier(dossier.chemin() / "veridoru.txt"), "1\r\n127.0.0.1/1\r\nmabase");
     verifierBoitesDeLaListe(1);
     EXPECT_EQ(aLaBoite, std::vector<Fenetres>{kAvantLaListe});
     EXPECT_EQ(dansLaBoucle, std::vector<Fenetres>{kToutCree});
     EXPECT_TRUE(fenetres().empty());
 
-    // Next start: the file is there, the dialog stays hidden (this first runs in the main loop), and
-    // line 2 is the address used.
-    auDialogue([](TFConnection& f) { f.close(); });
+    // Next start: the file is there, the dialog stays hidden, and line 2 is the address used.
+    repondeurDemarrage.repondre(QMessageBox::No);
     EXPECT_EQ(demarrer(), 0);
-    EXPECT_EQ(dialogueVu, kToutCree);
+    EXPECT_EQ(auDialogue.size(), 1u);
     verifierBoitesDeLaListe(2);
     EXPECT_EQ(aLaBoite, (std::vector<Fenetres>{kAvantLaListe, kAvantLaListe}));
 }
 
 TEST_F(DemarrageTest, AnnulerFinitLeDemarrageSansBoucleNiFichier) {
-    auDialogue([](TFConnection& f) {
+    gestes = {[](TFConnection& f) {
         choisir(f.SER, Qt::Key_End);
         QTest::keyClicks(f.EIP, kServeurInjoignable);
         QTest::mouseClick(f.RzBitBtn2, Qt::LeftButton);
-    });
+    }};
+    repondeurDemarrage.repondre(QMessageBox::No);
     EXPECT_EQ(demarrer(), 0);
     verifierBoitesDeLaListe(1);  // the company list is still tried, with its box
     EXPECT_EQ(aLaBoite, std::vector<Fenetres>{kAvantLaListe});
@@ -297,15 +384,69 @@ TEST_F(DemarrageTest, AnnulerFinitLeDemarrageSansBoucleNiFichier) {
 }
 
 TEST_F(DemarrageTest, BoutonFermerContinueSansFichier) {
-    auDialogue([](TFConnection& f) {
+    gestes = {[](TFConnection& f) {
         choisir(f.SER, Qt::Key_End);
         QTest::keyClicks(f.EIP, kServeurInjoignable);
         f.close();
-    });
+    }};
+    repondeurDemarrage.repondre(QMessageBox::No);
     EXPECT_EQ(demarrer(), 0);
     verifierBoitesDeLaListe(1);
     EXPECT_EQ(dansLaBoucle, std::vector<Fenetres>{kToutCree});
     EXPECT_TRUE(nomsDans(dossier.chemin()).empty());
+}
+
+// A wrong server saved: the list cannot be reached, and the user is offered the settings until it can.
+TEST_F(DemarrageTest, ListeInjoignableLesReglagesCorrigesLOuvrent) {
+    const std::string liste = fichierListeSocietes();
+    std::filesystem::remove(liste);
+    ListeSocietesEssai(liste).societe("S1", "Épicerie du Centre", dossier / "s1");
+    ecrireFichier(dossier.chemin() / "Veridoru.txt", "1\r\n127.0.0.1/1\r\nmabase");
+
+    gestes = {serveur("127.0.0.1/2"),  // still wrong: offered again
+              [](TFConnection& f) {
+                  choisir(f.SER, Qt::Key_Home);  // the databases are on this machine
+                  QTest::keyClick(f.Conf, Qt::Key_Return);  // Enter presses OK
+              }};
+    repondeurDemarrage.repondre(QMessageBox::Yes);
+    repondeurDemarrage.repondre(QMessageBox::Yes);
+    EXPECT_EQ(demarrer(), 0);
+    ASSERT_EQ(repondeurDemarrage.boites().size(), 2u);
+    EXPECT_TRUE(repondeurDemarrage.boites()[0].texte.contains("127.0.0.1/1"));
+    EXPECT_TRUE(repondeurDemarrage.boites()[1].texte.contains("127.0.0.1/2"));
+    EXPECT_EQ(auDialogue, (std::vector<Fenetres>{kAvecLaFenetrePrincipale, kAvecLaFenetrePrincipale}));
+    EXPECT_EQ(lireFichier(dossier.chemin() / "Veridoru.txt"), "0\r\n0\r\nmabase");
+    EXPECT_EQ(dansLaBoucle, std::vector<Fenetres>{kToutCree});
+    EXPECT_EQ(societesOffertes, QStringList{"Épicerie du Centre"});
+    std::filesystem::remove(liste);
+}
+
+TEST_F(DemarrageTest, OffreRefuseeOuReglagesAnnules) {
+    ecrireFichier(dossier.chemin() / "Veridoru.txt", "1\r\n127.0.0.1/1\r\nmabase");
+    repondeurDemarrage.repondre(QMessageBox::No);
+    EXPECT_EQ(demarrer(), 0);
+    EXPECT_TRUE(auDialogue.empty());
+    EXPECT_EQ(dansLaBoucle, std::vector<Fenetres>{kToutCree});
+    EXPECT_TRUE(societesOffertes.isEmpty());
+
+    // Escape in the settings dialog is Annuler: the program ends, the file as it was.
+    gestes = {[](TFConnection& f) { QTest::keyClick(f.SER, Qt::Key_Escape); }};
+    repondeurDemarrage.repondre(QMessageBox::Yes);
+    EXPECT_EQ(demarrer(), 0);
+    EXPECT_EQ(auDialogue.size(), 1u);
+    EXPECT_EQ(dansLaBoucle.size(), 1u) << "the loop did not run";
+    EXPECT_EQ(lireFichier(dossier.chemin() / "Veridoru.txt"), "1\r\n127.0.0.1/1\r\nmabase");
+    QApplication::processEvents();
+}
+
+TEST_F(DemarrageTest, OptionParametresMontreLeDialogueMalgreLeFichier) {
+    ecrireFichier(dossier.chemin() / "Veridoru.txt", "0\r\n0\r\nmabase");
+    gestes = {serveur(kServeurInjoignable)};
+    repondeurDemarrage.repondre(QMessageBox::No);
+    EXPECT_EQ(demarrer(true), 0);
+    EXPECT_EQ(auDialogue, std::vector<Fenetres>{kSeul});
+    EXPECT_EQ(lireFichier(dossier.chemin() / "Veridoru.txt"), "1\r\n127.0.0.1/1\r\nmabase");
+    verifierBoitesDeLaListe(1);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include "ApplicationEssai.h"
 #include "Essai.h"
+#include "Geste.h"
+#include "ListeDeTest.h"
 #include "MajTarifs.h"
 #include "RepondeurScripte.h"
 #include "USTOCK.h"
@@ -112,7 +114,7 @@ TEST_F(AccesTest, CodeSaisiContreCodeStocke) {
         EXPECT_EQ(boite.texte, kRefus);
         EXPECT_EQ(boite.titre, "Pmupstock");
         EXPECT_EQ(boite.icone, QMessageBox::Critical);
-        EXPECT_EQ(Facces.Password->text(), QString::fromUtf8(c.saisi));
+        EXPECT_EQ(Facces.Password->text(), "") << "emptied for the next try";
         EXPECT_EQ(Facces.focusWidget(), Facces.Password);
         Facces.reject();
     }
@@ -122,12 +124,11 @@ TEST_F(AccesTest, UnSecondOkCompareAuMemeCodeSansRelire) {
     stocker({"s3cret"});
     montrer();
     ok("faux");
-    ok("");  // the refused code is still there
+    ok("ret");  // typed into the emptied box, not after the refused code
     EXPECT_EQ(textes(repondeur), (QStringList{kRefus, kRefus}));
-    EXPECT_EQ(Facces.Password->text(), "faux");
+    EXPECT_EQ(Facces.Password->text(), "");
 
     soc.sql("update entete set motdepasse='autre'");
-    Facces.Password->clear();
     ok("s3cret");
     EXPECT_FALSE(Facces.isVisible());
     EXPECT_EQ(Facces.result(), QDialog::Accepted);
@@ -173,7 +174,7 @@ struct Societe {
 class TransfertTest : public ::testing::Test {
 protected:
     DossierEssai dossier{"transfert"};
-    std::string liste = std::string(std::getenv("PMUP_FBROOT")) + "/data/societes.fdb";
+    std::string liste = fichierListeSocietes();
     ui::RepondeurScripte repondeur;
     ui::Dialogues dialogues{QStringLiteral("Pmupstock"), std::ref(repondeur)};
     QLineEdit EIP;
@@ -243,18 +244,22 @@ protected:
         for (Qt::Key touche : touches) QTest::keyClick(Ftransfert->choixSociete, touche);
     }
 
-    // Presses Activer; the gesture runs inside the access code dialog when it comes up, and must end it.
-    // True when it came up.
-    bool activer(const std::function<void(TFacces&)>& geste) {
+    // Presses Activer (with the mouse unless told); the gesture runs inside the access code dialog when it
+    // comes up, and must end it. True when it came up.
+    bool activer(const std::function<void(TFacces&)>& geste, const std::function<void()>& presser = {}) {
         bool vu = false;
         QTimer dansLeDialogue;
-        dansLeDialogue.setSingleShot(true);
         QObject::connect(&dansLeDialogue, &QTimer::timeout, [&] {
-            vu = QApplication::activeModalWidget() == Facces.get();
+            if (QApplication::activeModalWidget() != Facces.get()) return;
+            dansLeDialogue.stop();
+            vu = true;
             geste(*Facces);
         });
-        dansLeDialogue.start(0);
-        QTest::mouseClick(Ftransfert->bouton, Qt::LeftButton);
+        dansLeDialogue.start(10);
+        if (presser)
+            presser();
+        else
+            QTest::mouseClick(Ftransfert->bouton, Qt::LeftButton);
         return vu;
     }
 
@@ -330,9 +335,53 @@ TEST_F(TransfertTest, ActiverOuvreLaSocieteChoisie) {
     EXPECT_TRUE(repondeur.boites().empty());
 }
 
+// The company picked in the list is the one Activer opens, whichever way it was picked.
+TEST_F(TransfertTest, ActiverOuvreLaSocieteChoisieDansLaListe) {
+    societes({{"DU", "Brico Durand SARL", "1234"}, {"LE", "Comptoir Lemoine et Fils", std::nullopt}});
+    demarrer();
+    Ftransfert->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Ftransfert.get()));
+    ui::BoiteRecherche* boite = Ftransfert->choixSociete;
+    const struct {
+        const char* nom;
+        std::function<void()> choix;
+        std::function<void()> presser;
+        const char* code;
+    } cas[] = {
+        {"clic dans la liste, clic sur Activer", [&] { geste::choisir(boite, "Comptoir Lemoine et Fils"); }, {},
+         "LE"},
+        {"flèches et Entrée dans la liste, Entrée pour Activer",
+         [&] {
+             boite->setFocus();
+             geste::taper(boite, Qt::Key_F4);
+             geste::taper(boite, Qt::Key_Up);
+             geste::taper(boite, Qt::Key_Return);
+         },
+         [&] { geste::taper(boite, Qt::Key_Return); }, "DU"},
+        {"lettre tapée, Tab puis Espace sur Activer", [&] { geste::taper(boite, "c"); },
+         [&] {
+             geste::taper(boite, Qt::Key_Tab);
+             ASSERT_EQ(QApplication::focusWidget(), Ftransfert->bouton);
+             geste::taper(boite, Qt::Key_Space);
+         },
+         "LE"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        c.choix();
+        EXPECT_TRUE(activer(code(c.code == std::string("DU") ? "1234" : ""), c.presser));
+        verifierListesDe(c.code);
+        EXPECT_EQ(FMajTarifs->windowTitle(), kLegende + c.code);
+        FMajTarifs->close();
+        Ftransfert->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Ftransfert.get()));
+    }
+    EXPECT_TRUE(repondeur.boites().empty());
+}
+
 TEST_F(TransfertTest, DeAVersBSurLeServeur) {
     societes({{"A", "Alpha", std::nullopt}, {"B", "Beta", "cle"}});
-    EIP.setText("127.0.0.1");
+    EIP.setText(QString::fromStdString(adresseServeurEssai()));
     demarrer();
     activer(code(""));
     ASSERT_TRUE(FMajTarifs->isVisible());
@@ -340,7 +389,7 @@ TEST_F(TransfertTest, DeAVersBSurLeServeur) {
 
     choisir({Qt::Key_End});
     EXPECT_TRUE(activer(code("cle")));
-    EXPECT_EQ(datam->dbsource.hostName(), "127.0.0.1");
+    EXPECT_EQ(datam->dbsource.hostName(), adresseServeurEssai());
     verifierListesDe("B");
     EXPECT_FALSE(Form1->famille.active()) << "closed by the reconnection";
     EXPECT_EQ(FMajTarifs->windowTitle(), kLegende + "B");

@@ -6,7 +6,10 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QSettings>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyleOptionSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -21,12 +24,16 @@
 #include "Dialogues.h"
 #include "ErreurBase.h"
 #include "Essai.h"
+#include "Geste.h"
 #include "GestionnairePages.h"
 #include "PanneauDegrade.h"
 #include "Placement.h"
 #include "RepondeurScripte.h"
 #include "Requete.h"
 #include "SpinEntier.h"
+
+// Readable texts in failure messages.
+void PrintTo(const QString& texte, std::ostream* sortie) { *sortie << '"' << texte.toStdString() << '"'; }
 
 namespace {
 
@@ -222,6 +229,7 @@ protected:
     Connexion dbsource;
     std::unique_ptr<Requete> famille;
     DialoguesEssai essai;
+    QWidget fenetre;
 
     void SetUp() override {
         for (int i = 1; i <= 10; ++i) {
@@ -239,7 +247,153 @@ protected:
         return std::make_unique<ui::BoiteRecherche>(*famille, "C_FAMIL", std::vector<std::string>{"D_FAMIL", "C_FAMIL"},
                                                     essai.dialogues);
     }
+
+    // A box in a shown window, the focus in it, as the user finds it.
+    std::unique_ptr<ui::BoiteRecherche> boiteMontree() {
+        auto b = std::make_unique<ui::BoiteRecherche>(
+            *famille, "C_FAMIL", std::vector<std::string>{"D_FAMIL", "C_FAMIL"}, essai.dialogues, &fenetre);
+        b->setFixedWidth(200);
+        fenetre.resize(260, 60);
+        fenetre.show();
+        QApplication::setActiveWindow(&fenetre);
+        b->setFocus();
+        return b;
+    }
+
+    static bool listeOuverte(const ui::BoiteRecherche& b) { return b.view()->isVisible(); }
+    // The row the opened list has as its current one.
+    static QString ligneCourante(const ui::BoiteRecherche& b) { return b.view()->currentIndex().data().toString(); }
 };
+
+// Rows in key order: F1, F10, F11 "Boissons", F2 ... F7 "Boissons", F8, F9.
+TEST_F(BoiteRechercheTest, ChoisirEnCliquantUneLigneDeLaListe) {
+    const auto b = boiteMontree();
+    const struct {
+        const char* texte;
+        const char* cle;
+        int ligne;
+    } cas[] = {
+        {"Famille 5", "F5", 6},
+        {"Famille 9", "F9", 10},  // below the eighth row: the list scrolls to it
+        {"Boissons", "F11", 2},   // the first of two rows of that name
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte);
+        geste::ouvrir(b.get());
+        ASSERT_TRUE(listeOuverte(*b));
+        geste::cliquerLigne(b.get(), c.ligne);
+        EXPECT_FALSE(listeOuverte(*b));
+        EXPECT_EQ(b->valeur(), c.cle);
+        EXPECT_EQ(b->currentText(), c.texte);
+        EXPECT_EQ(famille->texte("C_FAMIL"), c.cle);
+        // Opened again, the list stands on the chosen row.
+        geste::ouvrir(b.get());
+        EXPECT_EQ(b->view()->currentIndex().row(), c.ligne);
+        geste::taper(&fenetre, Qt::Key_Escape);
+        EXPECT_FALSE(listeOuverte(*b));
+        EXPECT_EQ(b->valeur(), c.cle) << "Escape changes nothing";
+    }
+    EXPECT_TRUE(essai.vues().empty());
+}
+
+TEST_F(BoiteRechercheTest, ChoisirAuClavierDansLaListeOuverte) {
+    const auto b = boiteMontree();
+    const struct {
+        Qt::Key ouverture;
+        Qt::KeyboardModifiers modificateur;
+        std::vector<Qt::Key> touches;  // in the opened list, before Enter
+        const char* cle;
+    } cas[] = {
+        {Qt::Key_F4, {}, {Qt::Key_Down, Qt::Key_Down}, "F11"},  // nothing chosen: it opens on the first row
+        {Qt::Key_Down, Qt::AltModifier, {Qt::Key_Down}, "F2"},
+        {Qt::Key_F4, {}, {Qt::Key_End}, "F9"},
+        {Qt::Key_F4, {}, {Qt::Key_PageUp, Qt::Key_PageUp}, "F1"},
+        {Qt::Key_F4, {}, {Qt::Key_PageDown}, "F7"},  // eight rows further
+        {Qt::Key_Space, {}, {Qt::Key_Home, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}, "F10"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cle);
+        geste::taper(&fenetre, c.ouverture, c.modificateur);
+        ASSERT_TRUE(listeOuverte(*b));
+        for (Qt::Key touche : c.touches) geste::taper(&fenetre, touche);
+        geste::taper(&fenetre, Qt::Key_Return);
+        EXPECT_FALSE(listeOuverte(*b));
+        EXPECT_EQ(b->valeur(), c.cle);
+        EXPECT_EQ(famille->texte("C_FAMIL"), c.cle);
+    }
+    geste::taper(&fenetre, Qt::Key_F4);
+    geste::taper(&fenetre, Qt::Key_Home);
+    geste::taper(&fenetre, Qt::Key_Escape);
+    EXPECT_FALSE(listeOuverte(*b));
+    EXPECT_EQ(b->valeur(), "F10") << "Escape leaves the value as it was";
+    EXPECT_EQ(b->currentText(), "Famille 10");
+}
+
+TEST_F(BoiteRechercheTest, LesPremieresLettresMenentALaPremiereLigneQuiCommenceAinsi) {
+    famille->close();
+    soc.famille("F0", "Bricolage");  // the first row
+    soc.famille("F12", "Électricité");
+    famille->open();
+    const auto b = boiteMontree();
+    const auto pause = [] { QTest::qWait(QApplication::keyboardInputInterval() + 50); };
+    const struct {
+        const char* tape;  // on the closed box, after a pause
+        std::vector<const char*> cles;  // after each letter
+    } cas[] = {
+        {"bo", {"F0", "F11"}},  // the letters add up: "b" alone is Bricolage
+        {"bbb", {"F0", "F11", "F7"}},  // the same letter again: the next row with it
+        {"fam", {"F1", "F1", "F1"}},  // a new search starts from the top
+        {"ELE", {"F12", "F12", "F12"}},  // accents and capitals aside
+        {"\xc3\xa9l", {"F12", "F12"}},  // "él"
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.tape);
+        pause();
+        const QString tape = QString::fromUtf8(c.tape);
+        for (std::size_t i = 0; i < c.cles.size(); ++i) {
+            geste::taper(&fenetre, QString(tape[i]));
+            EXPECT_EQ(b->valeur(), c.cles[i]) << i;
+        }
+        EXPECT_EQ(famille->texte("C_FAMIL"), c.cles.back());
+    }
+
+    pause();
+    geste::taper(&fenetre, Qt::Key_F4);
+    geste::taper(&fenetre, "boi");  // in the opened list the row becomes current; Enter chooses it
+    EXPECT_EQ(ligneCourante(*b), "Boissons");
+    EXPECT_EQ(b->view()->currentIndex().row(), 3);
+    EXPECT_EQ(b->valeur(), "F12") << "nothing chosen before Enter";
+    geste::taper(&fenetre, Qt::Key_Return);
+    EXPECT_EQ(b->valeur(), "F11");
+    EXPECT_EQ(famille->texte("C_FAMIL"), "F11");
+}
+
+TEST_F(BoiteRechercheTest, HuitLignesALaFoisEtDesColonnesAssezLarges) {
+    famille->close();
+    soc.famille("F12", "Fournitures de bureau et informatique");
+    famille->open();
+    const auto b = boiteMontree();
+    QAbstractItemView* vue = geste::ouvrir(b.get());
+    ASSERT_TRUE(listeOuverte(*b));
+    const auto* table = qobject_cast<QTableView*>(vue);
+    ASSERT_NE(table, nullptr);
+    int vues = 0;
+    for (int i = 0; i < b->count(); ++i)
+        if (table->viewport()->rect().contains(table->visualRect(table->model()->index(i, 0)))) ++vues;
+    EXPECT_EQ(vues, 8);
+    EXPECT_TRUE(table->verticalScrollBar()->isVisible());
+    const QFontMetrics mesure(table->font());
+    int largeur = 0;
+    for (int colonne = 0; colonne < 2; ++colonne) {
+        for (int i = 0; i < b->count(); ++i) {
+            const QString texte = table->model()->index(i, colonne).data().toString();
+            EXPECT_GE(table->columnWidth(colonne), mesure.horizontalAdvance(texte)) << texte.toStdString();
+        }
+        largeur += table->columnWidth(colonne);
+    }
+    EXPECT_GE(table->viewport()->width(), largeur) << "every column in sight";
+    geste::taper(&fenetre, Qt::Key_Escape);
+}
 
 TEST_F(BoiteRechercheTest, CommenceVideEtLitLesLignesSansBougerLaRequete) {
     famille->next();
@@ -321,7 +475,28 @@ TEST(SpinEntier, SaisieEtReecritureEnQuittant) {
     }
 }
 
-TEST(BarreEtat, PanneauxDeLargeurFixePeintsAussitot) {
+TEST(SpinEntier, FlechesALaSourisEtAuClavier) {
+    QWidget fenetre;
+    auto* ben = new ui::SpinEntier(&fenetre);
+    ben->resize(120, 24);
+    fenetre.show();
+    QStyleOptionSpinBox option;
+    option.initFrom(ben);
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QPoint haut = ben->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, ben).center();
+    const QPoint bas = ben->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, ben).center();
+    QTest::mouseClick(ben, Qt::LeftButton, {}, haut);
+    QTest::mouseClick(ben, Qt::LeftButton, {}, haut);
+    EXPECT_EQ(ben->text(), "3");
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(ben, Qt::LeftButton, {}, bas);
+    EXPECT_EQ(ben->text(), "-1") << "no lower bound";
+    QTest::keyClick(ben, Qt::Key_Up);
+    QTest::keyClick(ben, Qt::Key_PageUp);  // ten steps
+    EXPECT_EQ(ben->text(), "10");
+}
+
+TEST(BarreEtat, PanneauxDeLargeurFixeAssezLargesPeintsAussitot) {
     QWidget fenetre;
     auto* barre = new ui::BarreEtat({{"Message", 300}, {"Compteur", 50}}, &fenetre);
     barre->resize(465, 22);
@@ -330,8 +505,13 @@ TEST(BarreEtat, PanneauxDeLargeurFixePeintsAussitot) {
     EXPECT_EQ(barre->texte(0), "Message");
     EXPECT_EQ(barre->texte(1), "Compteur");
 
+    auto* message = barre->findChildren<QLabel*>().at(0);
     auto* compteur = barre->findChildren<QLabel*>().at(1);
-    EXPECT_EQ(compteur->width(), 50);
+    EXPECT_EQ(message->width(), 300);
+    // 50 pixels do not hold "Compteur" at this type size: the panel is as wide as its text needs.
+    EXPECT_GE(compteur->width(), 50);
+    EXPECT_GE(compteur->contentsRect().width(), compteur->fontMetrics().horizontalAdvance("Compteur"));
+    EXPECT_EQ(compteur->minimumWidth(), compteur->maximumWidth());
     struct CompteurPeinture final : QObject {
         int n = 0;
         bool eventFilter(QObject*, QEvent* e) override {

@@ -1,6 +1,8 @@
 #include "Application.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 
 namespace ui {
 
@@ -15,7 +17,15 @@ void curseurParDefaut() {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // Qt's own dialogs and menus (the file dialog, the edit boxes' menu), dates and numbers in French like
+    // the rest, whatever the workstation's language.
+    const QLocale francais(QLocale::French, QLocale::France);
+    QLocale::setDefault(francais);
+    if (traductionQt_.load(francais, QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&traductionQt_);
+}
 
 void Application::demanderFin() {
     finDemandee_ = true;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 
 namespace ui {
 
@@ -26,6 +27,7 @@ public:
     int boucle();
 
 private:
+    QTranslator traductionQt_;
     bool finDemandee_ = false;
     bool enBoucle_ = false;
 };

@@ -1,5 +1,5 @@
-// A status bar of fixed-width panels whose new text is painted at once, so that progress shows while long
-// work holds the event loop.
+// A status bar of fixed-width panels, each at least as wide as its first text, whose new text is painted at
+// once, so that progress shows while long work holds the event loop.
 #pragma once
 
 #include <QLabel>

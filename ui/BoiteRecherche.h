@@ -1,7 +1,9 @@
 // A list-only drop-down over the rows of a query of the data layer. Its value is the key field of the chosen
-// row; the box shows the first of its columns and the drop-down lists all of them, eight rows at a time.
-// The rows are read again whenever the list drops down or the box takes the focus, so the box follows the
-// query as it is opened, closed and reopened; choosing a row moves the query's current row onto it.
+// row; the box shows the first of its columns and the drop-down lists all of them, eight rows at a time,
+// each column as wide as its longest text. The rows are read again whenever the list drops down or the box
+// takes the focus (not when the focus comes back from the list itself), so the box follows the query as it
+// is opened, closed and reopened; choosing a row, by mouse or keyboard, moves the query's current row onto
+// it. Letters typed, on the box or in its list, go to the first row whose shown text starts with them.
 #pragma once
 
 #include <QComboBox>
@@ -37,6 +39,8 @@ protected:
 private:
     void choisirCourante();  // the user picked a row, by mouse or keyboard
     void montrerValeur();
+    void mesurerColonnes();  // each column as wide as its longest text
+    void elargirListe();     // every column of the opened list in sight
 
     Requete& requete_;
     std::string cle_;

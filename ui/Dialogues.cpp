@@ -1,6 +1,8 @@
 #include "Dialogues.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
 
 #include "Abandon.h"
 
@@ -31,6 +33,16 @@ bool Dialogues::confirmer(const QString& question) const {
 void Dialogues::informer(const QString& message) const {
     QMessageBox boite(QMessageBox::NoIcon, titre_, message, QMessageBox::Ok);
     montrer(boite);
+}
+
+QString Dialogues::choisirFichierEnregistrement(const QString& titre, const QString& propose,
+                                               const QString& filtre) const {
+    // Qt's own dialog (in French through the application's translation), whatever the desktop's is.
+    QFileDialog dialogue(QApplication::activeWindow(), titre, propose, filtre);
+    dialogue.setOption(QFileDialog::DontUseNativeDialog);
+    dialogue.setAcceptMode(QFileDialog::AcceptSave);
+    if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty()) return {};
+    return dialogue.selectedFiles().front();
 }
 
 void Dialogues::montrerErreur(const std::exception& erreur) const {

@@ -26,6 +26,9 @@ public:
     bool confirmer(const QString& question) const;
     // One OK button.
     void informer(const QString& message) const;
+    // The file to save to, chosen in the program's own file dialog starting at propose; empty when the user
+    // gives it up.
+    QString choisirFichierEnregistrement(const QString& titre, const QString& propose, const QString& filtre) const;
     // The error box: error icon, one OK button, "." added when the last character sorts after ".".
     // A silent abort (Abandon) shows nothing.
     void montrerErreur(const std::exception& erreur) const;

@@ -34,6 +34,19 @@ void GestionnairePages::montrer(int page) {
     pages_.setCurrentIndex(page);
     if (reponses_.pageChangee) reponses_.pageChangee();
     mettreAJourBoutons();
+    donnerFocus();
+}
+
+void GestionnairePages::donnerFocus() {
+    // The window's tab order, from its start: the page's controls need not follow the page in it.
+    QWidget* page = pages_.currentWidget();
+    QWidget* fenetre = pages_.window();
+    for (QWidget* w = fenetre->nextInFocusChain(); w != fenetre; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void GestionnairePages::mettreAJourBoutons() {

@@ -1,6 +1,7 @@
 // Ties a next and a prior button to the pages of a stacked widget. The window is asked which page comes
 // after or before the one shown: it gets the default answer (the neighbouring page, or -1 past either end)
-// and may replace it; a negative answer means there is none, and that button is disabled.
+// and may replace it; a negative answer means there is none, and that button is disabled. A page shown
+// takes the focus on its first control, so that the keyboard goes on where the eye does.
 #pragma once
 
 #include <QAbstractButton>
@@ -36,6 +37,7 @@ private:
     int pagePrecedente() const;
     void montrer(int page);
     void mettreAJourBoutons();
+    void donnerFocus();
 
     QStackedWidget& pages_;
     QAbstractButton& suivant_;

@@ -39,6 +39,15 @@ std::string litteral(const Nombre& nombre) {
     return tampon;
 }
 
+int portServeurEssai() {
+    const char* port = std::getenv("PMUP_FB_PORT");
+    if (!port || !*port)
+        throw std::runtime_error("PMUP_FB_PORT est absent : ce test demande le serveur privé (SERVEUR dans test_pmup).");
+    return std::stoi(port);
+}
+
+std::string adresseServeurEssai() { return "127.0.0.1/" + std::to_string(portServeurEssai()); }
+
 DossierEssai::DossierEssai(std::string_view nom) {
     static std::atomic<int> compteur{0};
     const char* racine = std::getenv("PMUP_TMP");
@@ -264,7 +273,8 @@ VerrouAutreUtilisateur::VerrouAutreUtilisateur(const std::string& chaine, std::s
     const std::filesystem::path signal = std::filesystem::temp_directory_path() /
                                          ("verrou-" + std::to_string(getpid()) + "-" + std::to_string(compteur++));
     std::filesystem::remove(signal);
-    isql_ = popen(("isql-fb -q '" + chaine + "' >/dev/null 2>&1").c_str(), "w");
+    // As SYSDBA, the tables' owner: an account other than root would otherwise be its system user name.
+    isql_ = popen(("isql-fb -q -user SYSDBA '" + chaine + "' >/dev/null 2>&1").c_str(), "w");
     if (!isql_) throw std::runtime_error("isql-fb introuvable");
     std::fprintf(isql_, "%s;\nshell touch '%s';\n", std::string(miseAJour).c_str(), signal.c_str());
     std::fflush(isql_);

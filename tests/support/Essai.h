@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Connexion.h"
+#include "Ouverture.h"
 
 // std::nullopt writes NULL.
 using Nombre = std::optional<double>;
@@ -56,7 +57,7 @@ public:
 class SocieteEssai : public AccesEssai {
 public:
     explicit SocieteEssai(const std::string& chemin);
-    static std::string fichier(const std::string& chemin) { return chemin + "\\CONTACT.DTK"; }
+    static std::string fichier(const std::string& chemin) { return fichierSociete(chemin); }
     // Attaches another connection to this database, as the program's own.
     void connecter(Connexion& autre) const;
     // Two stores, three families, three managed products and one unmanaged, stock rows in M1 and M2.
@@ -109,6 +110,11 @@ public:
 private:
     std::FILE* isql_;
 };
+
+// The private server a test program asked for (test_pmup's SERVEUR): its port, from PMUP_FB_PORT, and its
+// address as a server address is configured, "127.0.0.1/PORT".
+int portServeurEssai();
+std::string adresseServeurEssai();
 
 // SQL literal of a value: 'text' with quotes doubled, a number, or NULL.
 std::string litteral(const Texte& texte);

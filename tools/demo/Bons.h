@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Demo.h"
-#include "Essai.h"
 #include "Insertion.h"
 
 enum class SorteBon { Entree, Livraison, Retour, Sortie, Production, Transfert };

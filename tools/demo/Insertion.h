@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <optional>
 #include <vector>
 
 #include "Connexion.h"
@@ -14,6 +15,9 @@
 
 // std::monostate writes NULL.
 using ValeurColonne = std::variant<std::monostate, std::int32_t, double, std::string>;
+// std::nullopt writes NULL.
+using Nombre = std::optional<double>;
+using Texte = std::optional<std::string>;
 
 class Insertion {
 public:

@@ -13,7 +13,7 @@
 #include "Bons.h"
 #include "Catalogue.h"
 #include "Demo.h"
-#include "Essai.h"
+#include "Ouverture.h"
 #include "Hasard.h"
 #include "Schema.h"
 
@@ -67,7 +67,7 @@ class GenerateurSociete {
 public:
     GenerateurSociete(const SocieteDemo& societe, const std::string& chemin, std::uint64_t graine)
         : societe_(societe), hasard_(graine) {
-        const std::string fichier = SocieteEssai::fichier(chemin);
+        const std::string fichier = fichierSociete(chemin);
         creerBase(fichier);
         ecrituresDifferees(fichier);
         base_.setDatabase(fichier);
@@ -423,19 +423,31 @@ private:
 
 }  // namespace
 
+void creerListeSocietes(const std::string& fichier, const std::vector<SocieteListee>& societes) {
+    creerBase(fichier);
+    Connexion liste;
+    liste.setDatabase(fichier);
+    liste.connect();
+    Executeur(liste, kSchemaSocietes).execute();
+    Insertion lignes(liste, "SOCIETES", {"SOCIETE", "RAISONSOCIALE", "CHEMIN"});
+    for (const SocieteListee& s : societes) lignes.ajouter({s.code, s.raison, s.chemin});
+    lignes.vider();
+}
+
 std::vector<BilanSociete> creerDemo(const std::filesystem::path& dossier, std::uint64_t graine) {
     const std::filesystem::path racine = std::filesystem::absolute(dossier);
     if (std::filesystem::exists(racine / kFichierSocietes))
         throw std::runtime_error("Le dossier " + racine.string() + " contient déjà une démonstration ; "
                                  "supprimez-le avant d'en créer une autre.");
     std::filesystem::create_directories(racine);
-    ListeSocietesEssai liste((racine / kFichierSocietes).string());
+    std::vector<SocieteListee> liste;
     std::vector<BilanSociete> bilans;
     for (std::size_t i = 0; i < kSocietes.size(); ++i) {
         const SocieteDemo& societe = kSocietes[i];
         const std::string chemin = (racine / societe.dossier).string();
-        liste.societe(societe.code, societe.raison, chemin);
+        liste.push_back({societe.code, societe.raison, chemin});
         bilans.push_back(GenerateurSociete(societe, chemin, graine * kSocietes.size() + i).generer());
     }
+    creerListeSocietes((racine / kFichierSocietes).string(), liste);
     return bilans;
 }

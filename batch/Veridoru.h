@@ -1,5 +1,5 @@
-// The connection settings file beside the executable: three lines of one byte per character (Windows-1252),
-// CR LF between them and none after the last. File names here tell case apart while the file is written as
+// The connection settings file: three lines of one byte per character (Windows-1252), CR LF between them and
+// none after the last. File names here tell case apart while the file is written as
 // "veridoru.txt" and read as "Veridoru.txt", so it is looked for whatever the case of its name.
 #pragma once
 
@@ -7,6 +7,11 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// The folder the settings file is read from and written to: the executable's own when the file is there
+// (installations that keep it beside the program), otherwise the user's configuration folder,
+// $XDG_CONFIG_HOME/pmupstock, or ~/.config/pmupstock when XDG_CONFIG_HOME is unset, empty or relative.
+std::filesystem::path dossierVeridoru(const std::filesystem::path& dossierExecutable);
 
 // The file of that name in the folder, whatever its case; when several are, the first in byte order.
 std::optional<std::filesystem::path> trouverVeridoru(const std::filesystem::path& dossier);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Essai.h"
+#include "Insertion.h"
 
 struct FamilleDemo {
     std::string code;

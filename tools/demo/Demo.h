@@ -25,6 +25,12 @@ struct BilanSociete {
     int stocksNegatifs;  // product and store pairs whose stock went below zero during the year
 };
 
+struct SocieteListee {
+    std::string code, raison, chemin;
+};
+// Creates a company list database at the file, naming those companies.
+void creerListeSocietes(const std::string& fichier, const std::vector<SocieteListee>& societes);
+
 // Creates the company list and both companies' databases in the folder, which must hold no demo yet.
 std::vector<BilanSociete> creerDemo(const std::filesystem::path& dossier, std::uint64_t graine);
 
@@ -34,6 +40,6 @@ void connecterSociete(Connexion& dbsource, const std::filesystem::path& dossier,
 // The journal of a product in a store, read through the program's own query.
 std::vector<LigneMouvement> lireJournal(Connexion& dbsource, const std::string& produit, const std::string& magasin);
 
-// The journal as an aligned French table, with the opening stock and the running quantity.
+// The product's cost history in the store, as the command line's history prints it.
 void afficherJournal(std::ostream& sortie, const std::filesystem::path& dossier, const std::string& societe,
                      const std::string& produit, const std::string& magasin);

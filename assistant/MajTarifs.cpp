@@ -4,14 +4,23 @@
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
 
+#include "FenetreApercu.h"
+#include "FenetreHistorique.h"
+#include "Historique.h"
 #include "Placement.h"
 #include "SaisieBloquee.h"
+#include "Societe.h"
 #include "USTOCK.h"
 
 namespace {
@@ -75,6 +84,7 @@ QPushButton* bouton(const QString& legende, const char* nom, QWidget* parent) {
 TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dialogues, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
+      datam_(datam),
       form1_(form1),
       dialogues_(dialogues),
       lot_(datam, form1) {
@@ -113,6 +123,9 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     }
     itemsIntervalle_->button(PorteeTous)->setChecked(true);
     page->addWidget(RIntervalle);
+    CTousMagasins = nomme(new QCheckBox(QStringLiteral("Tous les &magasins (ordre des transferts)"), Intervalle),
+                          "CTousMagasins");
+    page->addWidget(CTousMagasins);
     page->addStretch();
 
     page = nouvellePage(Familles, QStringLiteral("Veuillez choisir l'intervalle des Familles à Inclure pour la mise "
@@ -148,11 +161,16 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     page = nouvellePage(Resume, QStringLiteral("Résumé de l'Opération de Mise à Jour des tarifs :"));
     MResume = nomme(new QPlainTextEdit(QStringLiteral("MResume"), Resume), "MResume");
     MResume->setReadOnly(true);
+    MResume->setTabChangesFocus(true);
     peindreEnMarron(MResume, QPalette::Text);
     page->addWidget(MResume);
+    BHist = nomme(new QPushButton(QStringLiteral("&Historique…"), Resume), "BHist");
+    page->addWidget(BHist, 0, Qt::AlignRight);
 
     BPrec = bouton(QStringLiteral("< &Précedent"), "BPrec", this);
     BSuiv = bouton(QStringLiteral("&Suivant >"), "BSuiv", this);
+    BApercu = bouton(QStringLiteral("Ape&rçu"), "BApercu", this);
+    BApercu->setEnabled(false);
     BApp = bouton(QStringLiteral("Appliquer"), "BApp", this);
     BApp->setEnabled(false);
     BAnn = bouton(QStringLiteral("&Annuler"), "BAnn", this);
@@ -162,6 +180,7 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     boutons->addWidget(BPrec);
     boutons->addWidget(BSuiv);
     boutons->addStretch();
+    boutons->addWidget(BApercu);
     boutons->addWidget(BApp);
     boutons->addWidget(BAnn);
 
@@ -179,14 +198,22 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
 
     dialogues.relier(itemsIntervalle_, &QButtonGroup::idClicked, this, &TFMajTarifs::RIntervalleClick);
     dialogues.relier(BApp, &QPushButton::clicked, this, &TFMajTarifs::BAppClick);
+    dialogues.relier(BApercu, &QPushButton::clicked, this, &TFMajTarifs::BApercuClick);
+    dialogues.relier(BHist, &QPushButton::clicked, this, &TFMajTarifs::BHistClick);
+    // A preview runs in one store only.
+    connect(CTousMagasins, &QCheckBox::toggled, this, [this] { NotebookPageChanged(); });
     dialogues.relier(BAnn, &QPushButton::clicked, this, &TFMajTarifs::BAnnClick);
     pageManager_ = std::make_unique<ui::GestionnairePages>(
         *Notebook, *BSuiv, *BPrec,
         ui::GestionnairePages::Reponses{
             [this](int courante, int& nouvelle) { PageManagerGetNextPage(courante, nouvelle); },
             [this](int courante, int& nouvelle) { PageManagerGetPriorPage(courante, nouvelle); },
-            [this] { NotebookPageChanged(); }},
+            [this] {
+                NotebookPageChanged();
+                marquerBoutonParDefaut();
+            }},
         dialogues);
+    marquerBoutonParDefaut();
     // The page manager's first look at the buttons is no visit of the first page.
     LigneMagasin.clear();
     LignePortee.clear();
@@ -217,6 +244,32 @@ void TFMajTarifs::closeEvent(QCloseEvent* evenement) {
     });
     evenement->setAccepted(CanClose);
     if (CanClose) ui::ecrirePlacement(*this, kGroupePlacement);
+}
+
+void TFMajTarifs::keyPressEvent(QKeyEvent* evenement) {
+    // What no control took: Enter presses the button that has the focus, else the default button; Escape
+    // presses Annuler.
+    switch (evenement->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            auto* bouton = qobject_cast<QPushButton*>(focusWidget());
+            if (!bouton) bouton = boutonParDefaut();
+            if (bouton->isEnabled()) bouton->click();
+            return;
+        }
+        case Qt::Key_Escape:
+            BAnn->click();
+            return;
+        default:
+            QWidget::keyPressEvent(evenement);
+    }
+}
+
+// Suivant, and Appliquer on the summary, where Suivant has nowhere to go.
+QPushButton* TFMajTarifs::boutonParDefaut() const { return Notebook->currentIndex() == PageResume ? BApp : BSuiv; }
+
+void TFMajTarifs::marquerBoutonParDefaut() {
+    for (QPushButton* b : {BSuiv, BApp}) b->setDefault(b == boutonParDefaut());
 }
 
 bool TFMajTarifs::event(QEvent* evenement) {
@@ -292,9 +345,13 @@ void TFMajTarifs::PreparerResume(int page) {
 void TFMajTarifs::NotebookPageChanged() {
     const bool resume = Notebook->currentIndex() == PageResume;
     BApp->setEnabled(resume);
+    BApercu->setEnabled(resume && !CTousMagasins->isChecked());
     if (!resume) return;
     MResume->clear();
     for (const QString& ligne : {LigneMagasin, LignePortee, LigneIntervalle}) MResume->appendPlainText(ligne);
+    if (CTousMagasins->isChecked())
+        MResume->appendPlainText(QStringLiteral("Tous les magasins, dans l'ordre des transferts ; prix depuis le "
+                                                "magasin ") + mag->valeur());
 }
 
 void TFMajTarifs::FormShow() {
@@ -316,8 +373,67 @@ void TFMajTarifs::FormCloseQuery(bool& CanClose) {
 void TFMajTarifs::BAnnClick() { close(); }
 
 void TFMajTarifs::BAppClick() {
-    const ui::SaisieBloquee saisieBloquee;
-    lot_.appliquer(choix_);
+    // The report of what the run wrote, named last; a run that stops leaves the report of what it committed.
+    const auto ecrire = [](const Rapport& rapport) {
+        const std::filesystem::path chemin =
+            cheminRapportParDefaut(rapport.societe, rapport.magasin, std::time(nullptr));
+        ecrireRapport(chemin, rapport, FormatCsv::Francais);
+        return QString::fromStdString(chemin.string());
+    };
+    RecalculSociete societe(datam_, form1_);
+    const bool tousLesMagasins = CTousMagasins->isChecked();
+    try {
+        const ui::SaisieBloquee saisieBloquee;
+        if (tousLesMagasins) {
+            societe.appliquer(choix_, {choix_.codeMagasin(), ChoixSociete{}.toursMax}, validation_);
+        } else {
+            lot_.setApercu(false);
+            lot_.setValidation(validation_);
+            lot_.appliquer(choix_);
+        }
+    } catch (const std::exception& erreur) {
+        const bool recalcule = tousLesMagasins ? societe.recalculFait() : lot_.recalculFait();
+        if (!recalcule) throw;
+        throw std::runtime_error(std::string(erreur.what()) + "\nRapport du recalcul interrompu : " +
+                                 ecrire(tousLesMagasins ? societe.rapport() : lot_.rapport()).toStdString());
+    }
+    if (tousLesMagasins ? societe.recalculFait() : lot_.recalculFait())
+        dialogues_.informer(QStringLiteral("Rapport du recalcul : ") +
+                            ecrire(tousLesMagasins ? societe.rapport() : lot_.rapport()));
+}
+
+void TFMajTarifs::BApercuClick() {
+    Rapport rapport;
+    {
+        const ui::SaisieBloquee saisieBloquee;
+        lot_.setApercu(true);
+        lot_.appliquer(choix_);
+        rapport = lot_.rapport();
+    }
+    TFApercu apercu(std::move(rapport), dialogues_,
+                    [this](const std::string& produit, const std::string& magasin) { montrerHistorique(produit, magasin); },
+                    this);
+    apercu.exec();
+}
+
+void TFMajTarifs::BHistClick() {
+    QStringList produits;
+    for (const auto& [code, description] : produitsGeres(form1_.dbsource))
+        produits << QString::fromStdString(code + " — " + description);
+    QInputDialog choix(this);
+    choix.setWindowTitle(QStringLiteral("Historique du coût"));
+    choix.setLabelText(QStringLiteral("&Produit :"));
+    choix.setComboBoxItems(produits);
+    choix.setComboBoxEditable(false);
+    choix.setOkButtonText(QStringLiteral("OK"));
+    choix.setCancelButtonText(QStringLiteral("&Annuler"));
+    if (choix.exec() == QDialog::Accepted)
+        montrerHistorique(choix.textValue().section(QStringLiteral(" — "), 0, 0).toStdString(), choix_.codeMagasin());
+}
+
+void TFMajTarifs::montrerHistorique(const std::string& produit, const std::string& magasin) {
+    TFHistorique historique(chargerHistorique(form1_, produit, magasin), this);
+    historique.exec();
 }
 
 std::string TFMajTarifs::Choix::codeMagasin() const { return f_.mag->valeur().toStdString(); }
@@ -327,6 +443,10 @@ std::string TFMajTarifs::Choix::familleFin() const { return f_.FamFin->valeur().
 std::string TFMajTarifs::Choix::produitDebut() const { return f_.PrDeb->currentText().toStdString(); }
 std::string TFMajTarifs::Choix::produitFin() const { return f_.PrFin->currentText().toStdString(); }
 std::string TFMajTarifs::Choix::numeroBon() const { return f_.ben->text().toStdString(); }
+
+void TFMajTarifs::Choix::magasinCommence(int tour, const std::string& magasin) {
+    f_.StatusBar2->setTexte(0, QStringLiteral("Tour %1, magasin %2").arg(tour).arg(QString::fromStdString(magasin)));
+}
 
 void TFMajTarifs::Choix::produitCommence(const std::string& code) {
     f_.StatusBar2->setTexte(0, QString::fromStdString(kPrefixeRecalcul + code));

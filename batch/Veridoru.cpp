@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +93,18 @@ std::vector<std::string> lignes(const std::string& octets) {
 }
 
 }  // namespace
+
+std::filesystem::path dossierVeridoru(const std::filesystem::path& dossierExecutable) {
+    if (trouverVeridoru(dossierExecutable)) return dossierExecutable;
+    const char* configuration = std::getenv("XDG_CONFIG_HOME");
+    if (configuration && configuration[0] == '/') return std::filesystem::path(configuration) / "pmupstock";
+    const char* maison = std::getenv("HOME");
+    if (!maison || !*maison) {
+        const passwd* compte = ::getpwuid(::getuid());
+        maison = compte ? compte->pw_dir : "";
+    }
+    return std::filesystem::path(maison) / ".config" / "pmupstock";
+}
 
 std::optional<std::filesystem::path> trouverVeridoru(const std::filesystem::path& dossier) {
     std::optional<std::filesystem::path> trouve;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,6 +30,9 @@ public:
     TFMajTarifs(const TFMajTarifs&) = delete;
     TFMajTarifs& operator=(const TFMajTarifs&) = delete;
 
+    // When a run's work is committed (the settings give it).
+    void setValidation(Validation validation) { validation_ = validation; }
+
     // Puts the window back where it was last left before it shows; centred the first time.
     void setVisible(bool visible) override;
 
@@ -40,14 +44,17 @@ public:
     QWidget* Resume;
     ui::BoiteRecherche* mag;
     QGroupBox* RIntervalle;
+    QCheckBox* CTousMagasins;  // every store in the order of the transfers, this one giving the prices
     ui::BoiteRecherche* FamDeb;
     ui::BoiteRecherche* FamFin;
     ui::BoiteRecherche* PrDeb;
     ui::BoiteRecherche* PrFin;
     ui::SpinEntier* ben;
     QPlainTextEdit* MResume;
+    QPushButton* BHist;  // a product's cost history in the store
     QPushButton* BPrec;
     QPushButton* BSuiv;
+    QPushButton* BApercu;  // the run previewed: nothing written
     QPushButton* BApp;
     QPushButton* BAnn;
     ui::BarreEtat* StatusBar2;
@@ -60,6 +67,7 @@ public:
 protected:
     void showEvent(QShowEvent* evenement) override;
     void closeEvent(QCloseEvent* evenement) override;
+    void keyPressEvent(QKeyEvent* evenement) override;
     bool event(QEvent* evenement) override;
 
 private:
@@ -75,6 +83,7 @@ private:
         std::string produitDebut() const override;
         std::string produitFin() const override;
         std::string numeroBon() const override;
+        void magasinCommence(int tour, const std::string& magasin) override;
         void produitCommence(const std::string& code) override;
         void produitsRestants(int nombre) override;
         bool confirmer(const std::string& question) override;
@@ -95,9 +104,17 @@ private:
     void FormCloseQuery(bool& CanClose);
     void BAnnClick();
     void BAppClick();
+    void BApercuClick();
+    void BHistClick();
+    void montrerHistorique(const std::string& produit, const std::string& magasin);
 
+    QPushButton* boutonParDefaut() const;
+    void marquerBoutonParDefaut();
+
+    Tdatam& datam_;
     TForm1& form1_;
     const ui::Dialogues& dialogues_;
+    Validation validation_;
     QButtonGroup* itemsIntervalle_;
     std::unique_ptr<ui::GestionnairePages> pageManager_;
     RecalculLot lot_;

@@ -1,0 +1,41 @@
+// The preview of a run: what it would change, product by product, largest change of cost first, in a table
+// sorted again by any column's header; the same table exported to CSV; a product's history opened by a
+// double click on its row.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <functional>
+#include <string>
+
+#include "Dialogues.h"
+#include "Rapport.h"
+
+class TFApercu final : public QDialog {
+public:
+    // ouvrirHistorique: shows the history of a product in a store.
+    using OuvrirHistorique = std::function<void(const std::string& produit, const std::string& magasin)>;
+
+    TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistorique ouvrirHistorique,
+             QWidget* parent = nullptr);
+    TFApercu(const TFApercu&) = delete;
+    TFApercu& operator=(const TFApercu&) = delete;
+
+    QLabel* Entete;
+    QTableView* Tableau;
+    QLabel* Totaux;
+    QPushButton* Exporter;
+    QPushButton* Fermer;
+
+private:
+    void ExporterClick();
+    void TableauDoubleClick(const QModelIndex& indice);
+
+    Rapport rapport_;
+    const ui::Dialogues& dialogues_;
+    OuvrirHistorique ouvrirHistorique_;
+    QStandardItemModel* lignes_;
+};

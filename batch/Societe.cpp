@@ -1,0 +1,238 @@
+#include "Societe.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "Explication.h"
+#include "USTOCK.h"
+#include "base.h"
+
+namespace {
+
+// The prices that cross from one store to another: transfer lines between two stores, and finished-product
+// lines whose components leave another store. Only validated documents move stock.
+constexpr const char* kSqlPrixCroises =
+    "select 'T', dt.numbon, dt.ordre, dt.c_produit, dt.puht, bt.magsource, bt.magdest from d_transf dt "
+    "join bon_transf bt on bt.numbon = dt.numbon where bt.valide = 'OUI' and bt.magsource <> bt.magdest "
+    "union all "
+    "select 'P', da.numbon, da.ordre, da.c_produit, da.pmup, ba.magcomposant, ba.magensemble from d_assemb da "
+    "join bon_assemb ba on ba.numbon = da.numbon where ba.valide = 'OUI' and ba.magcomposant <> ba.magensemble";
+
+struct PrixCroise {
+    std::string source, destination;
+    std::string valeur;  // as read, NULL as "NULL": compared as the database holds it
+};
+using PrixCroises = std::map<std::string, PrixCroise>;  // by kind, document, line and product
+
+PrixCroises lirePrixCroises(Connexion& base) {
+    PrixCroises prix;
+    Requete requete(base, kSqlPrixCroises);
+    for (requete.open(); !requete.eof(); requete.next()) {
+        const std::string cle = requete.texte(0) + " " + requete.texte(1) + "/" + requete.texte(2) + " " +
+                                requete.texte(3);
+        prix[cle] = {requete.texte(5), requete.texte(6), requete.estNul(4) ? "NULL" : requete.texte(4)};
+    }
+    return prix;
+}
+
+// The window the store runs see: the company's window, but for the store and the answers; the notices of
+// each pass are left out, the company run giving its own at the end.
+class FenetreMagasin final : public FenetreLot {
+public:
+    FenetreMagasin(FenetreLot& fenetre, std::string magasin, std::string nom)
+        : f_(fenetre), magasin_(std::move(magasin)), nom_(std::move(nom)) {}
+    PorteeRecalcul Portee() const override { return f_.Portee(); }
+    std::string codeMagasin() const override { return magasin_; }
+    std::string nomMagasin() const override { return nom_; }
+    std::string familleDebut() const override { return f_.familleDebut(); }
+    std::string familleFin() const override { return f_.familleFin(); }
+    std::string produitDebut() const override { return f_.produitDebut(); }
+    std::string produitFin() const override { return f_.produitFin(); }
+    std::string numeroBon() const override { return f_.numeroBon(); }
+    void magasinCommence(int tour, const std::string& magasin) override { f_.magasinCommence(tour, magasin); }
+    void produitCommence(const std::string& code) override { f_.produitCommence(code); }
+    void produitsRestants(int nombre) override { f_.produitsRestants(nombre); }
+    bool confirmer(const std::string&) override { return true; }
+    void informer(const std::string&) override {}
+    void passeTerminee(const std::string&) override {}
+
+private:
+    FenetreLot& f_;
+    std::string magasin_, nom_;
+};
+
+// A product run again in a store keeps its state before the first run and after the last.
+void ajouter(Rapport& total, const Rapport& execution) {
+    for (const LigneRapport& ligne : execution.produits) {
+        const auto deja = std::find_if(total.produits.begin(), total.produits.end(), [&](const LigneRapport& l) {
+            return l.magasin == ligne.magasin && l.bilan.code == ligne.bilan.code;
+        });
+        if (deja == total.produits.end()) {
+            total.produits.push_back(ligne);
+            continue;
+        }
+        BilanProduit bilan = ligne.bilan;
+        bilan.coutAvant = deja->bilan.coutAvant;
+        bilan.quantiteBase = deja->bilan.quantiteBase;
+        bilan.lignesModifiees = std::max(bilan.lignesModifiees, deja->bilan.lignesModifiees);
+        bilan.plusGrandEcart = std::max(bilan.plusGrandEcart, deja->bilan.plusGrandEcart);
+        deja->bilan = bilan;
+    }
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> ordreDesMagasins(const std::vector<std::string>& magasins,
+                                                      const std::vector<LienMagasins>& liens) {
+    std::vector<std::string> codes = magasins;
+    std::sort(codes.begin(), codes.end());
+    std::map<std::string, std::set<std::string>> suivants;
+    for (const LienMagasins& lien : liens)
+        if (lien.source != lien.destination) suivants[lien.source].insert(lien.destination);
+
+    // The groups: stores that reach each other (strongly connected, Tarjan's walk).
+    std::map<std::string, int> indice, remonte;
+    std::vector<std::string> pile;
+    std::set<std::string> surLaPile;
+    std::vector<std::vector<std::string>> groupes;
+    int prochain = 0;
+    std::function<void(const std::string&)> visiter = [&](const std::string& m) {
+        indice[m] = remonte[m] = prochain++;
+        pile.push_back(m);
+        surLaPile.insert(m);
+        for (const std::string& s : suivants[m]) {
+            if (!indice.count(s)) {
+                visiter(s);
+                remonte[m] = std::min(remonte[m], remonte[s]);
+            } else if (surLaPile.count(s)) {
+                remonte[m] = std::min(remonte[m], indice[s]);
+            }
+        }
+        if (remonte[m] != indice[m]) return;
+        std::vector<std::string> groupe;
+        std::string s;
+        do {
+            s = pile.back();
+            pile.pop_back();
+            surLaPile.erase(s);
+            groupe.push_back(s);
+        } while (s != m);
+        std::sort(groupe.begin(), groupe.end());
+        groupes.push_back(groupe);
+    };
+    for (const std::string& m : codes)
+        if (!indice.count(m)) visiter(m);
+
+    // The groups in the order of the links: a group once every group feeding it is placed, the smallest
+    // code first among those ready.
+    std::map<std::string, std::size_t> groupeDe;
+    for (std::size_t g = 0; g < groupes.size(); ++g)
+        for (const std::string& m : groupes[g]) groupeDe[m] = g;
+    std::vector<std::set<std::size_t>> avant(groupes.size());
+    for (const auto& [source, destinations] : suivants)
+        for (const std::string& d : destinations)
+            if (groupeDe.count(source) && groupeDe.count(d) && groupeDe[source] != groupeDe[d])
+                avant[groupeDe[d]].insert(groupeDe[source]);
+    std::vector<std::vector<std::string>> ordre;
+    std::vector<bool> place(groupes.size(), false);
+    while (ordre.size() < groupes.size()) {
+        std::size_t choisi = groupes.size();
+        for (std::size_t g = 0; g < groupes.size(); ++g) {
+            const bool pret = !place[g] && std::all_of(avant[g].begin(), avant[g].end(),
+                                                       [&](std::size_t a) { return place[a]; });
+            if (pret && (choisi == groupes.size() || groupes[g].front() < groupes[choisi].front())) choisi = g;
+        }
+        place[choisi] = true;
+        ordre.push_back(groupes[choisi]);
+    }
+    return ordre;
+}
+
+RecalculSociete::RecalculSociete(Tdatam& datam, TForm1& form1) : datam_(datam), form1_(form1) {}
+
+BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete& choix, Validation validation) {
+    rapport_ = Rapport{datam_.socsource.texte("SOCIETE"), "tous", false, {}};
+    recalculFait_ = false;
+    std::map<std::string, std::string> noms;
+    std::vector<std::string> magasins;
+    for (form1_.Modele.first(); !form1_.Modele.eof(); form1_.Modele.next()) {
+        magasins.push_back(form1_.Modele.texte("CODEMAGASIN"));
+        noms[magasins.back()] = form1_.Modele.texte("MAGASIN");
+    }
+    std::sort(magasins.begin(), magasins.end());
+    if (magasins.empty()) throw ErreurSaisie(kMessageMagasin);
+    BilanSociete bilan;
+    bilan.magasinPrix = choix.magasinPrix.empty() ? magasins.front() : choix.magasinPrix;
+    if (!noms.count(bilan.magasinPrix))
+        throw ErreurSaisie("Magasin des prix inconnu dans la société : " + bilan.magasinPrix);
+
+    PrixCroises prix;
+    std::vector<LienMagasins> liens;
+    try {
+        prix = lirePrixCroises(datam_.dbsource);
+    } catch (const ErreurBase& erreur) {
+        throw expliquerErreur(erreur, "les transferts et les productions entre magasins");
+    }
+    for (const auto& [cle, p] : prix) liens.push_back({p.source, p.destination});
+    bilan.groupes = ordreDesMagasins(magasins, liens);
+
+    recalculFait_ = fenetre.confirmer("Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
+                                      "Dans tous les magasins?");
+    if (!recalculFait_) return bilan;
+
+    for (const std::vector<std::string>& groupe : bilan.groupes) {
+        std::set<std::string> aRecalculer(groupe.begin(), groupe.end());
+        for (int tour = 1; !aRecalculer.empty(); ++tour) {
+            if (tour > choix.toursMax) {
+                std::string lignes;
+                for (const auto& [cle, p] : prix)
+                    if (aRecalculer.count(p.destination)) lignes += "\n  " + cle + " (" + p.source + " → " +
+                                                                    p.destination + ") : " + p.valeur;
+                throw ErreurTours("Les prix entre les magasins " + groupe.front() + " à " + groupe.back() +
+                                  " bougent encore après " + std::to_string(choix.toursMax) +
+                                  " tours ; lignes encore en mouvement :" + lignes);
+            }
+            TourMagasins passage{tour, {}, 0};
+            for (const std::string& magasin : groupe) {
+                if (!aRecalculer.erase(magasin)) continue;
+                passage.magasins.push_back(magasin);
+                ++bilan.executions;
+                fenetre.magasinCommence(tour, magasin);
+                // Every store's run over every product, as a first run after start-up.
+                if (fenetre.Portee() == PorteeTous) {
+                    form1_.produit.close();
+                    form1_.produit.setSql(kSqlProduitsDemarrage);
+                    form1_.produit.open();
+                }
+                FenetreMagasin fenetreMagasin(fenetre, magasin, noms[magasin]);
+                RecalculLot lot(datam_, form1_);
+                lot.setValidation(validation);
+                lot.setParmiLesMagasins(magasin == bilan.magasinPrix);
+                try {
+                    lot.appliquer(fenetreMagasin);
+                } catch (const std::exception& erreur) {
+                    ajouter(rapport_, lot.rapport());
+                    throw std::runtime_error("Recalcul de tous les magasins arrêté au magasin " + magasin +
+                                             " (tour " + std::to_string(tour) + ") ; les magasins recalculés avant "
+                                             "restent enregistrés.\n" + erreur.what());
+                }
+                ajouter(rapport_, lot.rapport());
+                // The prices this run changed send their destination stores of the group round again.
+                const PrixCroises apres = lirePrixCroises(datam_.dbsource);
+                for (const auto& [cle, p] : apres) {
+                    if (prix[cle].valeur == p.valeur) continue;
+                    ++passage.prixModifies;
+                    if (std::find(groupe.begin(), groupe.end(), p.destination) != groupe.end())
+                        aRecalculer.insert(p.destination);
+                }
+                prix = apres;
+            }
+            bilan.tours.push_back(passage);
+        }
+    }
+    RecalculLot prixFinaux(datam_, form1_);
+    prixFinaux.prixDepuis(bilan.magasinPrix);
+    rapport_.complet = true;
+    return bilan;
+}

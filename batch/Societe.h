@@ -1,0 +1,70 @@
+// The whole company in one run: every store recalculated in the order in which transfers and productions
+// carry costs from one store to another, and each group of stores that feed each other run again until
+// no price crossing between them changes. The product prices come from one store, applied once at the end.
+#pragma once
+
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Lot.h"
+
+// A validated transfer or production that carries a cost from one store to another.
+struct LienMagasins {
+    std::string source, destination;
+};
+
+// The stores in groups, in the order they must run: the stores of a group feed each other (or it is one
+// store), and a group comes after every group that feeds it. Inside a group and between groups that do
+// not depend on each other, by store code.
+std::vector<std::vector<std::string>> ordreDesMagasins(const std::vector<std::string>& magasins,
+                                                      const std::vector<LienMagasins>& liens);
+
+struct ChoixSociete {
+    std::string magasinPrix;  // the store the product prices come from; empty: the first store by code
+    int toursMax = 20;        // runs of one group's stores before giving up on settling
+};
+
+// One sweep over a group's stores: those run, and how many crossing prices their runs changed.
+struct TourMagasins {
+    int tour = 0;
+    std::vector<std::string> magasins;
+    int prixModifies = 0;
+};
+
+struct BilanSociete {
+    std::string magasinPrix;
+    std::vector<std::vector<std::string>> groupes;
+    std::vector<TourMagasins> tours;
+    int executions = 0;  // store runs in all
+};
+
+// Past the cap, a group's crossing prices were still moving: the message lists them.
+class ErreurTours : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class RecalculSociete {
+public:
+    RecalculSociete(Tdatam& datam, TForm1& form1);
+    RecalculSociete(const RecalculSociete&) = delete;
+    RecalculSociete& operator=(const RecalculSociete&) = delete;
+
+    // The scope and the answers come from the window; its store is not used. Asks once, then runs every
+    // store; an error stops it where it is raised, the stores' work committed so far staying written.
+    BilanSociete appliquer(FenetreLot& fenetre, const ChoixSociete& choix, Validation validation);
+
+    // Every store run's products, a product run again in a store keeping its state before the first run
+    // and after the last; incomplete when the run stopped.
+    const Rapport& rapport() const { return rapport_; }
+    // The last run recalculated: its question was answered Oui.
+    bool recalculFait() const { return recalculFait_; }
+
+private:
+    Tdatam& datam_;
+    TForm1& form1_;
+    Rapport rapport_;
+    bool recalculFait_ = false;
+};

@@ -1,0 +1,178 @@
+// The whole-company run: the order of the stores, the fixed point it reaches, the price store, the cap on
+// rounds; on small companies whose stores feed each other.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Essai.h"
+#include "FenetreLotEssai.h"
+#include "Societe.h"
+#include "USTOCK.h"
+#include "base.h"
+
+namespace {
+
+TEST(OrdreDesMagasins, ChaineCycleEtMagasinsIsoles) {
+    using Groupes = std::vector<std::vector<std::string>>;
+    const struct {
+        std::vector<std::string> magasins;
+        std::vector<LienMagasins> liens;
+        Groupes attendu;
+    } cas[] = {
+        {{"C", "B", "A"}, {}, {{"A"}, {"B"}, {"C"}}},
+        {{"A", "B", "C"}, {{"C", "B"}, {"B", "A"}}, {{"C"}, {"B"}, {"A"}}},
+        {{"A", "B", "C"}, {{"A", "B"}, {"B", "C"}, {"C", "B"}}, {{"A"}, {"B", "C"}}},
+        {{"Z", "Y", "X"}, {{"Z", "Y"}, {"Y", "X"}, {"X", "Y"}}, {{"Z"}, {"X", "Y"}}},
+        {{"A", "B", "C", "D"}, {{"D", "A"}, {"A", "D"}, {"B", "C"}, {"A", "A"}}, {{"A", "D"}, {"B"}, {"C"}}},
+        {{"A", "B", "C"}, {{"A", "B"}, {"B", "C"}, {"C", "A"}}, {{"A", "B", "C"}}},
+    };
+    for (const auto& c : cas) EXPECT_EQ(ordreDesMagasins(c.magasins, c.liens), c.attendu);
+}
+
+// Three stores: the first feeds the second, which feeds the third and is fed back by it, the product P
+// moving both ways between them on one day; components leave the second store for a production in the
+// third. The stores' codes come in the order given, so that the chain runs against or along them.
+void garnir(SocieteEssai& soc, const std::string& amont, const std::string& milieu, const std::string& aval,
+            const Texte& drapeau) {
+    soc.entete(drapeau, {});
+    for (const auto& [code, nom] : {std::pair{amont, "Dépôt"}, {milieu, "Centre"}, {aval, "Annexe"}})
+        soc.magasin(code, nom);
+    soc.produit("P", "Peinture", "OUI", "X", 1);
+    soc.produit("Q", "Kit peinture", "OUI", "X", 1);
+    soc.produit("R", "Rouleau", "OUI", "X", 1);
+    soc.marges("P", 10, 0, 0, 0, 0, 0);
+    soc.stock("P", amont, 10, 5);
+    soc.stock("P", milieu, 12, 2);
+    soc.stock("P", aval, 11, 1);
+    soc.stock("R", milieu, 3, 10);
+    soc.stock("Q", aval, 20, 0);
+    soc.bonEntree(1, "2026-01-01", amont);
+    soc.ligneEntree(1, 1, "P", 10, 1, 14);
+    soc.bonTransfert(2, "2026-01-02", amont, milieu);
+    soc.ligneTransfert(2, 1, "P", 6, 0, 20);
+    soc.bonTransfert(3, "2026-01-03", milieu, aval);
+    soc.ligneTransfert(3, 1, "P", 3, 0, 20);
+    soc.bonTransfert(4, "2026-01-03", aval, milieu);
+    soc.ligneTransfert(4, 1, "P", 2, 0, 20);
+    soc.bonEntree(5, "2026-01-03", aval);
+    soc.ligneEntree(5, 1, "P", 1, 1, 17.5);
+    soc.bonLivraison(6, "2026-01-04", milieu);
+    soc.ligneLivraison(6, 1, "P", 2, 1, 0, 20);
+    soc.bonLivraison(7, "2026-01-04", aval);
+    soc.ligneLivraison(7, 1, "P", 1, 1, 0, 20);
+    soc.bonProduction(8, "2026-01-05", aval, milieu);
+    soc.ligneProduction(8, 1, "Q", 1, 1, 0);
+    soc.composantProduction(8, 1, 1, "R", 2, 0);
+    soc.composantProduction(8, 1, 2, "P", 1, 0);
+    soc.bonLivraison(9, "2026-01-06", aval);
+    soc.ligneLivraison(9, 1, "Q", 1, 1, 0, 20);
+}
+
+// The batch of the company window on one company database.
+struct Batch {
+    explicit Batch(SocieteEssai& soc) {
+        soc.connecter(datam.dbsource);
+        form1.Modele.open();
+    }
+    // What a user gets running the stores one at a time, from a fresh program each time.
+    void magasin(const std::string& code) {
+        form1.produit.close();
+        form1.produit.setSql(kSqlProduitsDemarrage);
+        form1.produit.open();
+        FenetreLotEssai fenetre;
+        fenetre.magasin = fenetre.nom = code;
+        RecalculLot(datam, form1).appliquer(fenetre);
+    }
+    BilanSociete societe(const ChoixSociete& choix = {}) {
+        FenetreLotEssai fenetre;
+        RecalculSociete recalcul(datam, form1);
+        return recalcul.appliquer(fenetre, choix, {});
+    }
+
+    Tdatam datam{"", nullptr};
+    TForm1 form1{datam.dbsource};
+};
+
+// A dump without the rows of PRODUIT.
+std::string sansLesPrix(const std::string& vidage) {
+    const std::size_t debut = vidage.find("== PRODUIT\n");
+    return vidage.substr(0, debut) + vidage.substr(vidage.find("== ", debut + 1));
+}
+
+class SocieteTest : public ::testing::Test {
+protected:
+    DossierEssai dossier{"societe"};
+    int bases_ = 0;
+
+    std::unique_ptr<SocieteEssai> societe(const std::vector<std::string>& magasins, const Texte& drapeau = "NON") {
+        auto soc = std::make_unique<SocieteEssai>(dossier / ("soc" + std::to_string(bases_++)));
+        garnir(*soc, magasins[0], magasins[1], magasins[2], drapeau);
+        return soc;
+    }
+};
+
+TEST_F(SocieteTest, LeRecalculDeLaSocieteAtteintLePointFixeDesRecalculsRepetes) {
+    // The chain along the codes, and against them.
+    for (const std::vector<std::string>& magasins : {std::vector<std::string>{"A", "B", "C"}, {"Z", "Y", "X"}}) {
+        SCOPED_TRACE(magasins[0] + magasins[1] + magasins[2]);
+        auto repetee = societe(magasins);
+        auto entiere = societe(magasins);
+        std::vector<std::string> parCode = magasins;
+        std::sort(parCode.begin(), parCode.end());
+
+        // By hand: every store in code order, again and again until a whole round changes nothing, then the
+        // store the prices come from (the first by code) once more for its prices.
+        Batch aLaMain(*repetee);
+        int executions = 0;
+        for (std::string avant; avant != repetee->vidage();) {
+            avant = repetee->vidage();
+            for (const std::string& m : parCode) aLaMain.magasin(m), ++executions;
+        }
+        aLaMain.magasin(parCode.front());
+
+        const BilanSociete bilan = Batch(*entiere).societe();
+        // The same costs everywhere; the product prices differ by design: by hand each store's run gave its
+        // own costs to the products it stocks, the company run takes them from one store only.
+        EXPECT_EQ(sansLesPrix(entiere->vidage()), sansLesPrix(repetee->vidage()));
+        EXPECT_EQ(bilan.magasinPrix, parCode.front());
+        EXPECT_EQ(bilan.groupes, (std::vector<std::vector<std::string>>{
+                                     {magasins[0]}, {std::min(magasins[1], magasins[2]), std::max(magasins[1], magasins[2])}}));
+        EXPECT_LT(bilan.executions, executions) << "fewer store runs than blind rounds";
+        EXPECT_GE(bilan.tours.size(), 3u) << "the group ran again";
+        // The product prices come from the first store's costs; a product it does not stock keeps its price.
+        EXPECT_EQ(entiere->compte("produit p", "p.puht is distinct from coalesce((select s.puht from stock s where "
+                                               "s.c_produit = p.c_produit and s.codemagasin = '" + parCode.front() +
+                                               "'), 1)"),
+                  0);
+        EXPECT_EQ(entiere->reel("select p_distht from produit where c_produit='P'"),
+                  repetee->reel("select p_distht from produit where c_produit='P'"));
+    }
+}
+
+TEST_F(SocieteTest, PrixDUnSeulMagasinAppliquesUneFoisALaFin) {
+    // Purchase prices following the incoming movements: only those of the store the prices come from.
+    auto soc = societe({"A", "B", "C"}, "OUI");
+    Batch(*soc).societe({"C", 20});
+    EXPECT_EQ(soc->reel("select puht from produit where c_produit='P'"), 17.5) << "C's entry, not A's";
+    EXPECT_EQ(soc->reel("select p_distht from produit where c_produit='P'"), 19.25);
+    EXPECT_EQ(soc->reel("select puht from produit where c_produit='R'"), 1) << "nothing comes into C";
+
+    auto autre = societe({"A", "B", "C"});
+    EXPECT_THROW(Batch(*autre).societe({"Q", 20}), ErreurSaisie);
+}
+
+TEST_F(SocieteTest, AuDelaDuNombreDeToursLeRecalculSArreteEnNommantLesLignes) {
+    auto soc = societe({"A", "B", "C"});
+    try {
+        Batch(*soc).societe({"", 1});
+        FAIL() << "the cycle settled in one round";
+    } catch (const ErreurTours& e) {
+        const std::string message = e.what();
+        EXPECT_TRUE(message.starts_with("Les prix entre les magasins B à C bougent encore après 1 tours ; lignes encore "
+                                        "en mouvement :"))
+            << message;
+        EXPECT_NE(message.find("T 4/1 P (C → B) : "), std::string::npos) << message;
+    }
+}
+
+}  // namespace
