@@ -382,10 +382,11 @@ void TFMajTarifs::BAppClick() {
     };
     RecalculSociete societe(datam_, form1_);
     const bool tousLesMagasins = CTousMagasins->isChecked();
+    BilanSociete bilan;
     try {
         const ui::SaisieBloquee saisieBloquee;
         if (tousLesMagasins) {
-            societe.appliquer(choix_, {choix_.codeMagasin(), ChoixSociete{}.toursMax}, validation_);
+            bilan = societe.appliquer(choix_, {choix_.codeMagasin(), ChoixSociete{}.toursMax}, validation_);
         } else {
             lot_.setApercu(false);
             lot_.setValidation(validation_);
@@ -397,9 +398,11 @@ void TFMajTarifs::BAppClick() {
         throw std::runtime_error(std::string(erreur.what()) + "\nRapport du recalcul interrompu : " +
                                  ecrire(tousLesMagasins ? societe.rapport() : lot_.rapport()).toStdString());
     }
-    if (tousLesMagasins ? societe.recalculFait() : lot_.recalculFait())
-        dialogues_.informer(QStringLiteral("Rapport du recalcul : ") +
-                            ecrire(tousLesMagasins ? societe.rapport() : lot_.rapport()));
+    if (tousLesMagasins && societe.recalculFait())
+        dialogues_.informer(QString::fromStdString(decrireBilan(bilan, false)) +
+                            QStringLiteral("Rapport du recalcul : ") + ecrire(societe.rapport()));
+    else if (!tousLesMagasins && lot_.recalculFait())
+        dialogues_.informer(QStringLiteral("Rapport du recalcul : ") + ecrire(lot_.rapport()));
 }
 
 void TFMajTarifs::BApercuClick() {

@@ -187,6 +187,7 @@ void RecalculLot::passe(Requete& liste, int reste, FenetreLot& fenetre, const st
 }
 
 void RecalculLot::preparer(FenetreLot& fenetre) {
+    recalculFait_ = false;  // a run stopped before its question says nothing of the run before it
     magasin_ = fenetre.codeMagasin();
     preparerPortee(fenetre);
     if (fenetre.nomMagasin().empty()) throw ErreurSaisie(kMessageMagasin);

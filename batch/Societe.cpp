@@ -149,6 +149,24 @@ std::vector<std::vector<std::string>> ordreDesMagasins(const std::vector<std::st
     return ordre;
 }
 
+std::string decrireBilan(const BilanSociete& bilan, bool magasinPrixParDefaut) {
+    const auto joindre = [](const std::vector<std::string>& morceaux, const std::string& entre) {
+        std::string texte;
+        for (const std::string& morceau : morceaux) texte += (texte.empty() ? "" : entre) + morceau;
+        return texte;
+    };
+    std::vector<std::string> groupes;
+    for (const auto& groupe : bilan.groupes) groupes.push_back(joindre(groupe, " ↔ "));
+    std::string texte = "Ordre des magasins : " + joindre(groupes, " → ") + "\n";
+    for (const TourMagasins& tour : bilan.tours)
+        texte += "Tour " + std::to_string(tour.tour) + " : " + joindre(tour.magasins, ", ") + " ; " +
+                 std::to_string(tour.prixModifies) + " prix entre magasins modifiés\n";
+    if (bilan.executions > 0)
+        texte += std::to_string(bilan.executions) + " recalculs de magasin. Prix des produits depuis le magasin " +
+                 bilan.magasinPrix + (magasinPrixParDefaut ? " (le premier par code)" : "") + ".\n";
+    return texte;
+}
+
 RecalculSociete::RecalculSociete(Tdatam& datam, TForm1& form1) : datam_(datam), form1_(form1) {}
 
 BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete& choix, Validation validation) {

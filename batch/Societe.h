@@ -40,6 +40,11 @@ struct BilanSociete {
     int executions = 0;  // store runs in all
 };
 
+// What a company run did, as its front ends end with it: the order of the stores, each round's store runs
+// and changed crossing prices, then (once it ran) the store runs in all and the store the prices came from,
+// "(le premier par code)" when nobody named it. One line each.
+std::string decrireBilan(const BilanSociete& bilan, bool magasinPrixParDefaut);
+
 // Past the cap, a group's crossing prices were still moving: the message lists them.
 class ErreurTours : public std::runtime_error {
 public:

@@ -288,20 +288,8 @@ int recalculerLaSociete(const Options& options, Tdatam& datam, TForm1& form1, Va
         return dynamic_cast<const ErreurTours*>(&erreur) ? kPrixInstables : kEchec;
     }
     fenetre.finirLigne();
-    std::printf("Ordre des magasins :");
-    for (const auto& groupe : bilan.groupes) {
-        std::string texte;
-        for (const std::string& m : groupe) texte += (texte.empty() ? "" : " ↔ ") + m;
-        std::printf(" %s%s", texte.c_str(), &groupe == &bilan.groupes.back() ? "\n" : " →");
-    }
-    for (const TourMagasins& tour : bilan.tours) {
-        std::string magasins;
-        for (const std::string& m : tour.magasins) magasins += (magasins.empty() ? "" : ", ") + m;
-        std::printf("Tour %d : %s ; %d prix entre magasins modifiés\n", tour.tour, magasins.c_str(), tour.prixModifies);
-    }
+    std::printf("%s", decrireBilan(bilan, options.societeEntiere.magasinPrix.empty()).c_str());
     if (!societe.recalculFait()) return kSucces;
-    std::printf("%d recalculs de magasin. Prix des produits depuis le magasin %s%s.\n", bilan.executions,
-                bilan.magasinPrix.c_str(), options.societeEntiere.magasinPrix.empty() ? " (le premier par code)" : "");
     std::printf("Rapport du recalcul : %s\n", ecrireLeRapport(options, societe.rapport()).c_str());
     return kSucces;
 }

@@ -559,8 +559,12 @@ TEST_F(AssistantTest, ApercuPuisHistoriqueSansRienEcrireEtTousLesMagasins) {
     ASSERT_FALSE(evenements.isEmpty());
     EXPECT_EQ(evenements.value(0),
               "? Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  Dans tous les magasins?");
-    EXPECT_TRUE(evenements.back().startsWith("! Rapport du recalcul : ")) << evenements.back().toStdString();
-    EXPECT_TRUE(evenements.back().contains("-tous-")) << evenements.back().toStdString();
+    // The end says the order of the stores, the rounds and the price store, then names the report.
+    const QStringList fin = evenements.back().split('\n');
+    EXPECT_EQ(fin.value(0), "! Ordre des magasins : M1 → M2") << evenements.back().toStdString();
+    EXPECT_EQ(fin.value(3), "2 recalculs de magasin. Prix des produits depuis le magasin M1.");
+    EXPECT_TRUE(fin.value(4).startsWith("Rapport du recalcul : ")) << evenements.back().toStdString();
+    EXPECT_TRUE(fin.value(4).contains("-tous-")) << evenements.back().toStdString();
     EXPECT_EQ(soc.reel("select puht from stock where c_produit='P1' and codemagasin='M1'"), 3);
 }
 

@@ -141,6 +141,10 @@ TEST_F(LotTest, ListeVideEtPorteeInverseeDonnentLeMessageSansProduit) {
 }
 
 TEST_F(LotTest, SansMagasinArretAvantLaConfirmation) {
+    lot->setApercu(true);
+    lot->appliquer(fenetre);
+    ASSERT_TRUE(lot->recalculFait());
+    fenetre.evenements.clear();
     fenetre.nom = "";
     fenetre.portee = PorteeProduits;
     fenetre.prDeb = "P1";
@@ -151,6 +155,7 @@ TEST_F(LotTest, SansMagasinArretAvantLaConfirmation) {
     } catch (const ErreurSaisie& e) {
         EXPECT_STREQ(e.what(), "Veuillez selectioner un magasin!!!!");
     }
+    EXPECT_FALSE(lot->recalculFait()) << "the preview before it is not this run: no report of it";
     EXPECT_TRUE(fenetre.evenements.empty());
     EXPECT_TRUE(form1->produit.active());
     EXPECT_EQ(form1->produit.recordCount(), 2) << "the list keeps the scope's statement";
