@@ -11,6 +11,7 @@
 #include "Demo.h"
 #include "Essai.h"
 #include "Requete.h"
+#include "USTOCK.h"
 
 namespace {
 
@@ -110,7 +111,8 @@ TEST_F(DemoTest, LesDeuxSocietesSOuvrentCommeLeProgrammeEtLeProduitVedetteATousL
         EXPECT_EQ(entete.texte("MAJPRIXACHATPRODUIT"), majPrixAchat) << societe;
 
         std::set<std::string> codes;
-        for (const LigneMouvement& l : lireJournal(base, kProduitVedette, kMagasinVedette)) codes.insert(l.PIECE);
+        for (const auto& [l, etat] : TForm1(base).HistoriqueProduit(kProduitVedette, kMagasinVedette).mouvements)
+            codes.insert(l.PIECE);
         EXPECT_EQ(codes, tousLesCodes) << societe;
     }
 }
@@ -152,7 +154,7 @@ TEST_F(DemoTest, LeJournalAfficheSeLitEnFrancais) {
     afficherJournal(sortie, demo(), "LEMOINE", kProduitVedette, kMagasinVedette);
     Connexion base;
     connecterSociete(base, demo(), "LEMOINE");
-    const std::size_t mouvements = lireJournal(base, kProduitVedette, kMagasinVedette).size();
+    const std::size_t mouvements = TForm1(base).HistoriqueProduit(kProduitVedette, kMagasinVedette).mouvements.size();
     EXPECT_NE(sortie.str().find("Jardinière bois 80 cm"), std::string::npos) << sortie.str();
     EXPECT_NE(sortie.str().find("Retour client (composant de kit)"), std::string::npos);
     EXPECT_NE(sortie.str().find("\n" + std::to_string(mouvements) + " mouvements, stock en fin de journal : "),

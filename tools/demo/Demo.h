@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Connexion.h"
-#include "Journal.h"
 
 inline constexpr std::uint64_t kGraineDemo = 2025;
 inline constexpr const char* kFichierSocietes = "societes.fdb";
@@ -36,9 +35,6 @@ std::vector<BilanSociete> creerDemo(const std::filesystem::path& dossier, std::u
 
 // Connects to a company's database as the program does: its CHEMIN in the demo's list, then "\CONTACT.DTK".
 void connecterSociete(Connexion& dbsource, const std::filesystem::path& dossier, const std::string& societe);
-
-// The journal of a product in a store, read through the program's own query.
-std::vector<LigneMouvement> lireJournal(Connexion& dbsource, const std::string& produit, const std::string& magasin);
 
 // The product's cost history in the store, as the command line's history prints it.
 void afficherJournal(std::ostream& sortie, const std::filesystem::path& dossier, const std::string& societe,

@@ -27,17 +27,6 @@ void connecterSociete(Connexion& dbsource, const std::filesystem::path& dossier,
     ouvrirSociete(chemin, "", form1);
 }
 
-std::vector<LigneMouvement> lireJournal(Connexion& dbsource, const std::string& produit, const std::string& magasin) {
-    TForm1 form1(dbsource);
-    form1.PROD.setTexte("mag", magasin);
-    form1.PROD.setTexte("prod", produit);
-    form1.PROD.open();
-    LecteurJournal lecteur(form1.PROD);
-    std::vector<LigneMouvement> lignes;
-    for (; !form1.PROD.eof(); form1.PROD.next()) lecteur.lire(lignes.emplace_back());
-    return lignes;
-}
-
 void afficherJournal(std::ostream& sortie, const std::filesystem::path& dossier, const std::string& societe,
                      const std::string& produit, const std::string& magasin) {
     Connexion dbsource;
