@@ -93,25 +93,20 @@ private:
         enAttente_.clear();
     }
 
-    // A product recalculated in both passes keeps its state before the first and after the last.
+    // A product recalculated in both passes keeps one account.
     void garder(BilanProduit bilan) {
-        const auto deja = std::find_if(enregistres_.begin(), enregistres_.end(),
-                                       [&](const BilanProduit& b) { return b.code == bilan.code; });
-        if (deja == enregistres_.end()) {
+        const auto [place, nouveau] = places_.emplace(bilan.code, enregistres_.size());
+        if (nouveau)
             enregistres_.push_back(std::move(bilan));
-            return;
-        }
-        bilan.coutAvant = deja->coutAvant;
-        bilan.quantiteBase = deja->quantiteBase;
-        bilan.lignesModifiees = std::max(bilan.lignesModifiees, deja->lignesModifiees);
-        bilan.plusGrandEcart = std::max(bilan.plusGrandEcart, deja->plusGrandEcart);
-        *deja = std::move(bilan);
+        else
+            prolonger(enregistres_[place->second], std::move(bilan));
     }
 
     TransactionExplicite& transaction_;
     Validation validation_;
     bool apercu_;
     std::vector<BilanProduit>& enregistres_;
+    std::map<std::string, std::size_t> places_;  // each product's place in enregistres_
     std::vector<BilanProduit> enAttente_;
 };
 

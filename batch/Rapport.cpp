@@ -70,6 +70,14 @@ bool estModifie(const BilanProduit& bilan) {
     return !bilan.coutAvant || *bilan.coutAvant != bilan.coutApres || bilan.lignesModifiees > 0;
 }
 
+void prolonger(BilanProduit& premier, BilanProduit suivant) {
+    suivant.coutAvant = premier.coutAvant;
+    suivant.quantiteBase = premier.quantiteBase;
+    suivant.lignesModifiees = std::max(suivant.lignesModifiees, premier.lignesModifiees);
+    suivant.plusGrandEcart = std::max(suivant.plusGrandEcart, premier.plusGrandEcart);
+    premier = std::move(suivant);
+}
+
 TotauxRapport totaux(const Rapport& rapport) {
     TotauxRapport t;
     for (const LigneRapport& ligne : rapport.produits) {

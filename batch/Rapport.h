@@ -35,6 +35,9 @@ struct TotauxRapport {
 };
 
 bool estModifie(const BilanProduit& bilan);
+// A product recalculated again (in the finished products' pass, or in another round of a company run):
+// its state before the first run and after the last, the most lines changed and the largest line change.
+void prolonger(BilanProduit& premier, BilanProduit suivant);
 // The columns' titles, a product's cells and the totals' lines, as every form of the report shows them.
 const std::vector<std::string>& titresRapport();
 std::vector<std::string> cellulesRapport(const LigneRapport& ligne, FormatCsv format);

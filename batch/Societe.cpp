@@ -62,22 +62,20 @@ private:
     std::string magasin_, nom_;
 };
 
-// A product run again in a store keeps its state before the first run and after the last.
+// Adds a store run's rows to the company's report.
 void ajouter(Rapport& total, const Rapport& execution) {
+    // Each row's place by store and product: a company's store runs hold thousands of rows each.
+    std::map<std::pair<std::string, std::string>, std::size_t> places;
+    for (std::size_t i = 0; i < total.produits.size(); ++i)
+        places.emplace(std::pair(total.produits[i].magasin, total.produits[i].bilan.code), i);
     for (const LigneRapport& ligne : execution.produits) {
-        const auto deja = std::find_if(total.produits.begin(), total.produits.end(), [&](const LigneRapport& l) {
-            return l.magasin == ligne.magasin && l.bilan.code == ligne.bilan.code;
-        });
-        if (deja == total.produits.end()) {
+        const auto [place, nouvelle] =
+            places.emplace(std::pair(ligne.magasin, ligne.bilan.code), total.produits.size());
+        if (nouvelle) {
             total.produits.push_back(ligne);
             continue;
         }
-        BilanProduit bilan = ligne.bilan;
-        bilan.coutAvant = deja->bilan.coutAvant;
-        bilan.quantiteBase = deja->bilan.quantiteBase;
-        bilan.lignesModifiees = std::max(bilan.lignesModifiees, deja->bilan.lignesModifiees);
-        bilan.plusGrandEcart = std::max(bilan.plusGrandEcart, deja->bilan.plusGrandEcart);
-        deja->bilan = bilan;
+        prolonger(total.produits[place->second].bilan, ligne.bilan);
     }
 }
 

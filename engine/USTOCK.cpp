@@ -96,10 +96,11 @@ void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const LigneM
     }
     const bool coutDeLigne = etape.liaison == Liaison::LigneCout || etape.liaison == Liaison::ComposantCout ||
                              etape.liaison == Liaison::ProduitCout;
-    if (coutDeLigne) instruction.setReel("p", etat.Pmup.versReel());
+    const double cout = etat.Pmup.versReel();
+    if (coutDeLigne) instruction.setReel("p", cout);
     instruction.execute();
     if (coutDeLigne && bilan) {
-        const double ecrit = instruction.commeLaColonne("p", etat.Pmup.versReel());
+        const double ecrit = instruction.commeLaColonne("p", cout);
         if (ecrit != ligne.PUHT) {
             ++bilan->lignesModifiees;
             bilan->plusGrandEcart = std::max(bilan->plusGrandEcart, std::fabs(ecrit - ligne.PUHT));
