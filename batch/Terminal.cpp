@@ -1,26 +1,58 @@
 #include "Terminal.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <csignal>
 #include <iostream>
+#include <thread>
 
 namespace {
 
 constexpr int kLargeurBarre = 30;
 
-volatile std::sig_atomic_t arretRecu = 0;
+std::atomic<bool> arretRecu{false};
+std::atomic<bool> arretApresLeProduit{false};
 
-extern "C" void noterArret(int) { arretRecu = 1; }
+sigset_t signauxArret() {
+    sigset_t signaux;
+    sigemptyset(&signaux);
+    sigaddset(&signaux, SIGTERM);
+    sigaddset(&signaux, SIGINT);
+    return signaux;
+}
 
 }  // namespace
 
-void arreterSurSignal() {
-    struct sigaction action {};
-    action.sa_handler = noterArret;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
+void preparerSignaux() {
+    const sigset_t signaux = signauxArret();
+    // Every thread started from here on, the engine's included, inherits the mask: a signal handled in one of
+    // them would break off a wait or a write of the engine, which was seen to leave its detach spinning.
+    pthread_sigmask(SIG_BLOCK, &signaux, nullptr);
+    std::thread([signaux] {
+        int recu = 0;
+        while (sigwait(&signaux, &recu) == 0) {
+            if (arretApresLeProduit) {
+                arretRecu = true;
+                continue;
+            }
+            // Before the run starts, the signal ends the program as it always did.
+            std::signal(recu, SIG_DFL);
+            pthread_sigmask(SIG_UNBLOCK, &signaux, nullptr);
+            std::raise(recu);
+        }
+    }).detach();
 }
 
-bool TerminalLot::arretDemande() const { return arretRecu != 0; }
+void arreterSurSignal() { arretApresLeProduit = true; }
+
+bool TerminalLot::arretDemande() const {
+    if (arretRecu) return true;
+    // A signal not yet taken by the signal thread counts already.
+    sigset_t enAttente;
+    sigpending(&enAttente);
+    return sigismember(&enAttente, SIGTERM) == 1 || sigismember(&enAttente, SIGINT) == 1;
+}
 
 TerminalLot::TerminalLot(ChoixLot choix, std::FILE* sortie, bool progression)
     : choix_(std::move(choix)), sortie_(sortie), progression_(progression) {}

@@ -15,6 +15,9 @@ struct ChoixLot {
     bool oui = false;  // the confirmation answered in advance
 };
 
+// First thing in main, before any connection: SIGTERM and SIGINT go to a thread of their own, never breaking
+// off the database engine's calls; until arreterSurSignal() they end the program as by default.
+void preparerSignaux();
 // From now on SIGTERM and SIGINT ask the run to stop after the product it is working on.
 void arreterSurSignal();
 

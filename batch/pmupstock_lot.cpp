@@ -198,6 +198,7 @@ int executer(const OptionsLot& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    preparerSignaux();
     // One line at a time even through a pipe, so that an error never lands inside a progress line.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     OptionsLot options;
