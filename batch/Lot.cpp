@@ -50,25 +50,54 @@ void ouvrirListe(Requete& liste, std::string sql) {
 std::string codeSql(const std::string& code) { return remplacerTout(code, "'", "''"); }
 
 Validation lireValidation(const std::string& texte) {
+    if (texte == "temps") return {1, kIntervalleValidation};
     if (texte == "produit") return {1};
     if (texte == "lot") return {0};
     const bool entier = !texte.empty() && texte.size() <= 9 && texte.find_first_not_of("0123456789") == std::string::npos;
     if (!entier || std::stoi(texte) < 1)
-        throw ErreurSaisie("validation inconnue : « " + texte + " » ; produit, lot ou un nombre de produits attendu");
+        throw ErreurSaisie("validation inconnue : « " + texte + " » ; temps, produit, lot ou un nombre de produits "
+                           "attendu");
     return {std::stoi(texte)};
 }
 
 // Commits the run's work at the points its Validation sets, keeps the accounts of the products it committed,
-// and says what a failure leaves written. A preview commits nothing and keeps every account.
+// and undoes a product alone when what came before it is to stay. A preview commits nothing and keeps every
+// account.
 class RecalculLot::Validations {
 public:
-    Validations(TransactionExplicite& transaction, Validation validation, bool apercu,
+    Validations(TransactionExplicite& transaction, Validation validation, bool apercu, bool produitSeul,
                 std::vector<BilanProduit>& enregistres)
-        : transaction_(transaction), validation_(validation), apercu_(apercu), enregistres_(enregistres) {}
+        : transaction_(transaction),
+          validation_(validation),
+          apercu_(apercu),
+          produitSeul_(produitSeul || validation.produits == 1),
+          enregistres_(enregistres) {}
 
+    // A product starts: when work is pending and the product may have to be undone alone, the point to undo
+    // it back to.
+    void produitCommence() {
+        annule_ = false;
+        point_ = produitSeul_ && travailEnCours_;
+        if (point_) transaction_.pointDeReprise();
+    }
     void produitRecalcule(BilanProduit bilan) {
         enAttente_.push_back(std::move(bilan));
-        if (validation_.produits > 0 && static_cast<int>(enAttente_.size()) >= validation_.produits) valider();
+        travailEnCours_ = true;
+        if (!aValider()) return;
+        try {
+            valider();
+        } catch (const ErreurBase&) {
+            validationEchouee_ = true;
+            throw;
+        }
+    }
+    // The product's work undone, what came before it kept.
+    void produitAnnule() {
+        if (point_)
+            transaction_.revenirAuPoint();
+        else
+            transaction_.annuler();
+        annule_ = true;
     }
     // The passes are over: what they left pending lands before the prices, unless the run lands whole.
     void passesTerminees() {
@@ -88,10 +117,28 @@ public:
                "des produits ne sont pas encore dérivés. Relancez le recalcul pour le terminer.";
     }
 
-    // What stays of the run when it stops at code.
-    std::string consequence(const std::string& code) const {
+    // The run stops at code, on an error: its work undone, and the products before it committed when one
+    // commit holds one product or a grouping of them. Says what stays.
+    std::string echec(const std::string& code) {
         if (apercu_) return "Rien n'a été enregistré : c'était un aperçu.";
         if (validation_.produits == 0) return "Rien de ce recalcul n'a été enregistré.";
+        if (validationEchouee_)
+            return "Rien des " + std::to_string(enAttente_.size()) +
+                   " produits recalculés depuis la dernière validation n'a été enregistré ; ceux d'avant le sont.";
+        if (validation_.produits == 1) {
+            try {
+                if (!annule_) produitAnnule();
+                if (!enAttente_.empty()) valider();
+            } catch (const ErreurBase&) {  // the connection failing too: nothing pending is saved
+                return perte(code);
+            }
+            return "Rien du produit " + code + " n'a été enregistré ; les produits recalculés avant lui le sont.";
+        }
+        return perte(code);
+    }
+
+    // What stays when the transaction goes with what is pending.
+    std::string perte(const std::string& code) const {
         if (enAttente_.empty())
             return "Rien du produit " + code + " n'a été enregistré ; les produits recalculés avant lui le sont.";
         return "Rien du produit " + code + " ni des " + std::to_string(enAttente_.size()) +
@@ -99,8 +146,25 @@ public:
     }
 
 private:
+    using Horloge = std::chrono::steady_clock;
+    // The work between two grouped commits lasts this many times the last commit at least.
+    static constexpr int kTravailParValidation = 3;
+
+    bool aValider() const {
+        if (validation_.produits == 0 || static_cast<int>(enAttente_.size()) < validation_.produits) return false;
+        if (validation_.intervalle.count() == 0) return true;
+        return Horloge::now() - finValidation_ >=
+               std::max<Horloge::duration>(validation_.intervalle, kTravailParValidation * dureeValidation_);
+    }
+
     void valider() {
-        if (!apercu_) transaction_.valider();
+        const auto debut = Horloge::now();
+        if (!apercu_) {
+            transaction_.valider();
+            travailEnCours_ = false;
+        }
+        finValidation_ = Horloge::now();
+        dureeValidation_ = finValidation_ - debut;
         for (BilanProduit& bilan : enAttente_) garder(std::move(bilan));
         enAttente_.clear();
     }
@@ -117,6 +181,13 @@ private:
     TransactionExplicite& transaction_;
     Validation validation_;
     bool apercu_;
+    bool produitSeul_;          // a product may be undone without what came before it
+    bool travailEnCours_ = false;  // work not yet committed (in a preview: since the start)
+    bool point_ = false;        // the product in hand started at a point it can be undone back to
+    bool annule_ = false;       // and its work is undone
+    bool validationEchouee_ = false;
+    Horloge::time_point finValidation_ = Horloge::now();
+    Horloge::duration dureeValidation_{};
     std::vector<BilanProduit>& enregistres_;
     std::map<std::string, std::size_t> places_;  // each product's place in enregistres_
     std::vector<BilanProduit> enAttente_;
@@ -180,20 +251,44 @@ void RecalculLot::passe(Requete& liste, int reste, FenetreLot& fenetre, const st
     for (liste.first(); !liste.eof(); liste.next()) {
         const std::string code = liste.texte(champ);
         fenetre.produitCommence(code);
-        try {
-            validations.produitRecalcule(
-                form1_.RecalculerProduit(code, magasin_, suiviPrixAchat_ ? drapeau : std::string()));
-        } catch (const ErreurBase& erreur) {
-            throw expliquerErreur(erreur, "le produit " + code, validations.consequence(code));
-        } catch (const ErreurArithmetique& erreur) {
-            throw ErreurArithmetique("Le recalcul du produit " + code + " est impossible : " + erreur.what() + "\n" +
-                                     validations.consequence(code));
-        }
+        recalculer(code, drapeau, validations);
         fenetre.produitsRestants(--reste);
         if (fenetre.arretDemande()) {
             arrete_ = true;
             throw ErreurArret(validations.arret(code));
         }
+    }
+}
+
+void RecalculLot::recalculer(const std::string& code, const std::string& drapeau, Validations& validations) {
+    const std::string sujet = "le produit " + code;
+    const auto debut = std::chrono::steady_clock::now();
+    const auto bloque = std::find_if(bloques_.begin(), bloques_.end(),
+                                     [&](const ProduitBloque& b) { return b.code == code; });
+    try {
+        validations.produitCommence();
+        for (;;) {
+            try {
+                validations.produitRecalcule(
+                    form1_.RecalculerProduit(code, magasin_, suiviPrixAchat_ ? drapeau : std::string()));
+                // Recalculated whole in the finished products' pass: no longer passed over.
+                if (bloque != bloques_.end()) bloques_.erase(bloque);
+                return;
+            } catch (const ErreurBase& erreur) {
+                const bool verrou = natureErreur(erreur) == NatureErreur::Verrou;
+                if (!verrou || (verrous_.attente == 0 && !verrous_.passerBloques)) throw;
+                validations.produitAnnule();
+                if (std::chrono::steady_clock::now() - debut < std::chrono::seconds(verrous_.attente)) continue;
+                if (!verrous_.passerBloques) throw;
+                if (bloque == bloques_.end()) bloques_.push_back({magasin_, code, erreur.transactionConcurrente()});
+                return;
+            }
+        }
+    } catch (const ErreurBase& erreur) {
+        throw expliquerErreur(erreur, sujet, validations.echec(code));
+    } catch (const ErreurArithmetique& erreur) {
+        throw ErreurArithmetique("Le recalcul du produit " + code + " est impossible : " + erreur.what() + "\n" +
+                                 validations.echec(code));
     }
 }
 
@@ -217,6 +312,7 @@ void RecalculLot::preparerInstructions() {
 
 void RecalculLot::executer(FenetreLot& fenetre) {
     enregistres_.clear();
+    bloques_.clear();
     complet_ = false;
     arrete_ = false;
     const std::string question = "Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
@@ -224,8 +320,9 @@ void RecalculLot::executer(FenetreLot& fenetre) {
     const bool oui = apercu_ || fenetre.confirmer(question);
     recalculFait_ = oui;
     {
-        TransactionExplicite transaction(datam_.dbsource);
-        Validations validations(transaction, validation_, apercu_, enregistres_);
+        TransactionExplicite transaction(datam_.dbsource, verrous_.attente);
+        Validations validations(transaction, validation_, apercu_, verrous_.attente > 0 || verrous_.passerBloques,
+                                enregistres_);
         if (oui) {
             int produits = 0;
             std::string drapeau;
@@ -288,6 +385,7 @@ Rapport RecalculLot::rapport() {
     }
     for (const BilanProduit& bilan : enregistres_)
         rapport.produits.push_back({magasin_, bilan, descriptions[bilan.code]});
+    rapport.bloques = bloques_;
     return rapport;
 }
 

@@ -2,6 +2,7 @@
 // derivation, driven by the wizard or by the command line through the same steps.
 #pragma once
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -56,15 +57,30 @@ inline constexpr const char* kMessageMagasin = "Veuillez selectioner un magasin!
 // The status bar's text for a product whose recalculation starts.
 inline constexpr const char* kPrefixeRecalcul = "Recalcul du pmup pour le produit ";
 
-// How much of a run one commit holds. One product (the default): each product's lines, totals, stock row
-// and price land together or not at all, and another user waits on the rows of one product at most. Zero:
-// the whole run lands at its end or not at all, its rows locked to other users until then. N: every N
-// products. The price statements that end a run always land together.
+// When a run's work is committed; a product's lines, totals, stock row and price always land together.
+// One product (--validation produit): after each. Grouped (temps, the command line's default): after a
+// whole product once the interval has passed since the last commit, and at least three times as long as
+// that commit took, so that commits take at most a quarter of the run; a failure keeps the products before
+// it. Zero (lot): the whole run lands at its end or not at all, its rows locked to other users until then.
+// N: every N products, a failure losing those since the last commit. The price statements that end a run
+// always land together.
 struct Validation {
     int produits = 1;
+    std::chrono::milliseconds intervalle{0};
 };
-// "produit", "lot" or a whole number of products from 1 up; anything else is refused.
+inline constexpr std::chrono::milliseconds kIntervalleValidation{500};
+// "temps", "produit", "lot" or a whole number of products from 1 up; anything else is refused.
 Validation lireValidation(const std::string& texte);
+
+// What a run does on a row another user's transaction holds. By default the statement fails at once and the
+// run stops there. attente: a statement waits up to that many seconds for the row, and a product whose
+// lock ends in that time (the other user's work committed meanwhile) starts again from its beginning.
+// passerBloques: a product still locked is undone back to its start and passed over, the run going on and
+// naming it at its end.
+struct Verrous {
+    int attente = 0;
+    bool passerBloques = false;
+};
 
 class RecalculLot {
 public:
@@ -84,6 +100,7 @@ public:
     void executer(FenetreLot& fenetre);
 
     void setValidation(Validation validation) { validation_ = validation; }
+    void setVerrous(Verrous verrous) { verrous_ = verrous; }
     // A preview: the same passes, no question asked and no price statement, in one transaction rolled back
     // at the end, so that nothing stays written and no lock is kept.
     void setApercu(bool apercu) { apercu_ = apercu; }
@@ -97,7 +114,7 @@ public:
     void prixDepuis(const std::string& magasin);
 
     // What the last run changed: every product of a preview; the products a real run committed, marked
-    // incomplete when it stopped before its end.
+    // incomplete when it stopped before its end; the products it passed over.
     Rapport rapport();
     // The last run recalculated (its question was answered Oui, or it was a preview).
     bool recalculFait() const { return recalculFait_; }
@@ -115,6 +132,9 @@ private:
     void preparerInstructions();
     // Recalculates every product of the list, counting down from reste.
     void passe(Requete& liste, int reste, FenetreLot& fenetre, const std::string& drapeau, Validations& validations);
+    // One product, whole or not at all: started again while another user's lock ends in time, passed over
+    // when it does not and the run is to go on.
+    void recalculer(const std::string& code, const std::string& drapeau, Validations& validations);
     void recalculerPrix(const std::string& magasin);
     // What a run leaves once its work is committed: the product list on the store's products.
     void finir();
@@ -123,10 +143,12 @@ private:
     TForm1& form1_;
     std::string magasin_;  // the store code the prepared run works on
     Validation validation_;
+    Verrous verrous_;
     bool apercu_ = false;
     bool prixEnFin_ = true;
     bool suiviPrixAchat_ = true;
     std::vector<BilanProduit> enregistres_;  // what the run committed, or computed in a preview
+    std::vector<ProduitBloque> bloques_;     // what it passed over
     bool complet_ = true;
     bool arrete_ = false;  // stopped on request
     bool recalculFait_ = false;

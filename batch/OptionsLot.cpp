@@ -28,6 +28,13 @@ int lireToursMax(const std::string& nombre) {
     return std::stoi(nombre);
 }
 
+int lireAttente(const std::string& secondes) {
+    if (secondes.empty() || secondes.size() > 4 || secondes.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(secondes) < 1 || std::stoi(secondes) > 3600)
+        throw ErreurUsage("--attente attend un nombre de secondes de 1 à 3600 : « " + secondes + " »");
+    return std::stoi(secondes);
+}
+
 FormatCsv lireFormat(const std::string& nom) {
     if (nom != "csv" && nom != "csv-point") throw ErreurUsage("format inconnu : " + nom + " (csv ou csv-point)");
     return nom == "csv" ? FormatCsv::Francais : FormatCsv::Point;
@@ -75,7 +82,7 @@ void verifierEnsemble(const OptionsLot& options) {
     }
     if (!options.historique.empty() &&
         (options.apercu || options.donnee("--de") || options.donnee("--a") || options.donnee("--bon") ||
-         !options.rapport.empty()))
+         !options.rapport.empty() || options.donnee("--attente") || options.donnee("--passer-bloques")))
         throw ErreurUsage("--historique s'emploie seul, avec --societe et --magasin");
     if (options.apercu && !options.rapport.empty())
         throw ErreurUsage("un aperçu n'écrit pas de rapport : --rapport ne s'emploie pas avec --apercu");
@@ -130,9 +137,13 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
          [](OptionsLot& o, const std::string&) { o.codeStdin = true; }},
         {"--validation", "MODE",
          "quand le travail est enregistré dans la base (par défaut : la 4e ligne du fichier\n"
-         "de paramètres, sinon produit) :\n"
-         "  produit  après chaque produit : un produit est écrit entier ou pas du tout, et\n"
-         "           les autres utilisateurs n'attendent que sur les lignes d'un produit ;\n"
+         "de paramètres, sinon temps) ; un produit est toujours écrit entier ou pas du tout :\n"
+         "  temps    des produits entiers ensemble, une demi-seconde au moins après\n"
+         "           l'enregistrement précédent (plus quand enregistrer est long) : un\n"
+         "           arrêt ou une panne perd au plus ce travail, une erreur garde les\n"
+         "           produits d'avant ;\n"
+         "  produit  après chaque produit : les autres utilisateurs n'attendent que sur\n"
+         "           les lignes d'un produit, mais le recalcul est bien plus long ;\n"
          "  lot      à la fin seulement : tout ou rien, mais les lignes écrites restent\n"
          "           bloquées pour les autres utilisateurs jusqu'à la fin du recalcul ;\n"
          "  N        tous les N produits, entre les deux.",
@@ -143,6 +154,16 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
                  throw ErreurUsage(erreur.what());
              }
          }},
+        {"--attente", "N",
+         "une ligne bloquée par un autre utilisateur est attendue jusqu'à N secondes\n"
+         "(1 à 3600) ; s'il enregistre son travail entre-temps, le produit est repris\n"
+         "depuis son début. Sans --attente, la première ligne bloquée arrête le recalcul.",
+         [](OptionsLot& o, const std::string& v) { o.verrous.attente = lireAttente(v); }},
+        {"--passer-bloques", nullptr,
+         "un produit encore bloqué par un autre utilisateur (après --attente) est laissé\n"
+         "tel quel et le recalcul continue ; les produits passés sont nommés à la fin et\n"
+         "dans le rapport, et le code de sortie 6 demande de relancer le recalcul",
+         [](OptionsLot& o, const std::string&) { o.verrous.passerBloques = true; }},
         {"--tous-magasins", nullptr,
          "recalcule tous les magasins de la société dans l'ordre des transferts et des\n"
          "productions entre eux ; des magasins qui s'alimentent l'un l'autre sont\n"
@@ -193,6 +214,9 @@ const std::vector<DescriptionSortie>& descriptionsSorties() {
         {kArrete,
          "arrêté à la demande (SIGTERM ou SIGINT) : les produits recalculés avant l'arrêt sont enregistrés,\n"
          "les prix des produits ne sont pas dérivés ; relancer le recalcul le termine"},
+        {kProduitsBloques,
+         "recalcul terminé sauf les produits passés (--passer-bloques), bloqués par un autre utilisateur :\n"
+         "ils sont laissés tels quels ; relancer le recalcul quand ils sont libérés les recalcule"},
     };
     return sorties;
 }

@@ -17,6 +17,7 @@ struct OptionsLot {
     std::string societe;
     ChoixLot choix;
     std::optional<Validation> validation;
+    Verrous verrous;
     bool apercu = false;
     std::string rapport;
     std::optional<FormatCsv> format;
@@ -53,6 +54,7 @@ enum CodeSortie {
     kCodeRefuse = 3,
     kPrixInstables = 4,
     kArrete = 5,
+    kProduitsBloques = 7,
 };
 struct DescriptionSortie {
     CodeSortie code;

@@ -8,6 +8,7 @@ std::string fichierSociete(const std::string& chemin) { return chemin + "\\CONTA
 void ouvrirSociete(const Requete& listeSocietes, const std::string& adresseServeur, TForm1& form1) {
     Connexion& dbsource = form1.dbsource;
     if (!adresseServeur.empty()) dbsource.setHostName(adresseServeur);
+    dbsource.setCacheMaximal(kCacheSociete);
     dbsource.disconnect();
     dbsource.setDatabase(fichierSociete(listeSocietes.texte("CHEMIN")));
     dbsource.connect();

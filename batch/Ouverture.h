@@ -3,6 +3,7 @@
 // (Acces.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class Requete;
@@ -11,7 +12,13 @@ class TForm1;
 // The company database of a list's CHEMIN: the folder, as the server sees it, then "\CONTACT.DTK".
 std::string fichierSociete(const std::string& chemin);
 
+// The memory a company's attachment may give its page cache. A run's grouped commits write each page they
+// changed once, and the rest of the time pages stay in memory: with the whole database cached a run writes
+// little more than its commits. RSS grows only with the pages actually read, so a small database costs
+// little.
+inline constexpr std::size_t kCacheSociete = 64u << 20;
+
 // What Activer does for the company of the list's current row: the connection of form1 pointed at the server
-// address (when one is configured) and at the company's database, connected again (which closes every list
-// open on it), then the store list and the product list opened.
+// address (when one is configured) and at the company's database with a page cache for a run (kCacheSociete),
+// connected again (which closes every list open on it), then the store list and the product list opened.
 void ouvrirSociete(const Requete& listeSocietes, const std::string& adresseServeur, TForm1& form1);

@@ -61,11 +61,24 @@ std::vector<std::string> cellulesRapport(const LigneRapport& ligne, FormatCsv fo
 
 std::vector<std::string> lignesTotaux(const Rapport& rapport, FormatCsv format) {
     const TotauxRapport t = totaux(rapport);
-    return {"Produits recalculés : " + std::to_string(t.recalcules),
-            "Produits modifiés : " + std::to_string(t.modifies),
-            "Lignes modifiées : " + std::to_string(t.lignes),
-            "Valeur du stock (quantité recalculée × coût) : " + nombre(t.valeurAvant, 2, format) + " → " +
-                nombre(t.valeurApres, 2, format)};
+    std::vector<std::string> lignes = {
+        "Produits recalculés : " + std::to_string(t.recalcules),
+        "Produits modifiés : " + std::to_string(t.modifies),
+        "Lignes modifiées : " + std::to_string(t.lignes),
+        "Valeur du stock (quantité recalculée × coût) : " + nombre(t.valeurAvant, 2, format) + " → " +
+            nombre(t.valeurApres, 2, format)};
+    if (!rapport.bloques.empty()) lignes.push_back(ligneBloques(rapport.bloques));
+    return lignes;
+}
+
+std::string ligneBloques(const std::vector<ProduitBloque>& bloques) {
+    if (bloques.empty()) return {};
+    std::string texte = "Produits passés, bloqués par un autre utilisateur : " + std::to_string(bloques.size()) + " —";
+    for (std::size_t i = 0; i < bloques.size(); ++i) {
+        texte += std::string(i ? ", " : " ") + bloques[i].magasin + " " + bloques[i].code;
+        if (bloques[i].transaction) texte += " (transaction " + std::to_string(*bloques[i].transaction) + ")";
+    }
+    return texte;
 }
 
 bool estModifie(const BilanProduit& bilan) {

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,12 +20,19 @@ struct LigneRapport {
     std::string description;
 };
 
+// A product a run left as it was: another user held one of its rows for longer than the run could wait.
+struct ProduitBloque {
+    std::string magasin, code;
+    std::optional<long> transaction;  // the other user's transaction, when the server named it
+};
+
 struct Rapport {
     std::string societe;
     std::string magasin;  // the store, or every store of a whole-company run
     bool complet = true;  // false: the run stopped; its rows are what it had committed
     bool arrete = false;  // it stopped on request, not on an error
     std::vector<LigneRapport> produits;
+    std::vector<ProduitBloque> bloques;
 };
 
 struct TotauxRapport {
@@ -39,7 +47,10 @@ bool estModifie(const BilanProduit& bilan);
 // A product recalculated again (in the finished products' pass, or in another round of a company run):
 // its state before the first run and after the last, the most lines changed and the largest line change.
 void prolonger(BilanProduit& premier, BilanProduit suivant);
-// The columns' titles, a product's cells and the totals' lines, as every form of the report shows them.
+// The products passed over, with the other user's transaction where known, on one line; empty when none was.
+std::string ligneBloques(const std::vector<ProduitBloque>& bloques);
+// The columns' titles, a product's cells and the totals' lines (the products passed over last), as every
+// form of the report shows them.
 const std::vector<std::string>& titresRapport();
 std::vector<std::string> cellulesRapport(const LigneRapport& ligne, FormatCsv format);
 std::vector<std::string> lignesTotaux(const Rapport& rapport, FormatCsv format);

@@ -78,6 +78,15 @@ void ajouter(Rapport& total, const Rapport& execution) {
         }
         prolonger(total.produits[place->second].bilan, ligne.bilan);
     }
+    // A product passed over in an earlier round and recalculated in this one is no longer passed over.
+    std::erase_if(total.bloques, [&](const ProduitBloque& b) {
+        return std::any_of(execution.produits.begin(), execution.produits.end(),
+                           [&](const LigneRapport& l) { return l.magasin == b.magasin && l.bilan.code == b.code; });
+    });
+    for (const ProduitBloque& b : execution.bloques)
+        if (std::none_of(total.bloques.begin(), total.bloques.end(),
+                         [&](const ProduitBloque& t) { return t.magasin == b.magasin && t.code == b.code; }))
+            total.bloques.push_back(b);
 }
 
 }  // namespace
@@ -169,7 +178,7 @@ std::string decrireBilan(const BilanSociete& bilan, bool magasinPrixParDefaut) {
 RecalculSociete::RecalculSociete(Tdatam& datam, TForm1& form1) : datam_(datam), form1_(form1) {}
 
 BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete& choix, Validation validation) {
-    rapport_ = Rapport{datam_.socsource.texte("SOCIETE"), "tous", false, false, {}};
+    rapport_ = Rapport{datam_.socsource.texte("SOCIETE"), "tous", false, false, {}, {}};
     recalculFait_ = false;
     std::map<std::string, std::string> noms;
     std::vector<std::string> magasins;
@@ -232,6 +241,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 FenetreMagasin fenetreMagasin(fenetre, magasin, noms[magasin]);
                 RecalculLot lot(datam_, form1_);
                 lot.setValidation(validation);
+                lot.setVerrous(verrous_);
                 lot.setParmiLesMagasins(magasin == bilan.magasinPrix);
                 const std::string avant = " ; les magasins recalculés avant restent enregistrés.\n";
                 try {

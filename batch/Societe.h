@@ -60,9 +60,11 @@ public:
     // The scope and the answers come from the window; its store is not used. Asks once, then runs every
     // store; an error stops it where it is raised, the stores' work committed so far staying written.
     BilanSociete appliquer(FenetreLot& fenetre, const ChoixSociete& choix, Validation validation);
+    void setVerrous(Verrous verrous) { verrous_ = verrous; }
 
     // Every store run's products, a product run again in a store keeping its state before the first run
-    // and after the last; incomplete when the run stopped.
+    // and after the last; incomplete when the run stopped; the products passed over and not recalculated
+    // since.
     const Rapport& rapport() const { return rapport_; }
     // The last run recalculated: its question was answered Oui.
     bool recalculFait() const { return recalculFait_; }
@@ -70,6 +72,7 @@ public:
 private:
     Tdatam& datam_;
     TForm1& form1_;
+    Verrous verrous_;
     Rapport rapport_;
     bool recalculFait_ = false;
 };

@@ -147,6 +147,6 @@ std::string adresseServeurConfiguree(const std::optional<std::vector<std::string
 }
 
 std::string validationConfiguree(const std::optional<std::vector<std::string>>& lignes) {
-    if (!lignes || lignes->size() < 4 || (*lignes)[3].empty()) return "produit";
+    if (!lignes || lignes->size() < 4 || (*lignes)[3].empty()) return "temps";
     return (*lignes)[3];
 }

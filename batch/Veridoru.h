@@ -24,7 +24,7 @@ std::optional<std::vector<std::string>> lireVeridoru(const std::filesystem::path
 // reason, when it cannot be written.
 void ecrireVeridoru(const std::filesystem::path& dossier, const std::vector<std::string>& lignes);
 
-// When a run's work is committed, as the file's fourth line gives it: "produit" when it has none. The three
+// When a run's work is committed, as the file's fourth line gives it: "temps" when it has none. The three
 // lines the settings dialog has always written come first, so a program reading only those is not disturbed.
 std::string validationConfiguree(const std::optional<std::vector<std::string>>& lignes);
 

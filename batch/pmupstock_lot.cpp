@@ -92,9 +92,19 @@ void signalerEchec(const std::exception& erreur, const OptionsLot& options, cons
     std::fprintf(stderr, "%s\n%s\n", erreur.what(), ligneRapport.c_str());
 }
 
+// A run that went through: done, or done but for the products another user held, which it names last.
+int finSelonLesBloques(const std::vector<ProduitBloque>& bloques) {
+    if (bloques.empty()) return kSucces;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\nCes produits sont restés tels quels : relancez le recalcul quand l'autre utilisateur aura "
+                         "enregistré son travail.\n", ligneBloques(bloques).c_str());
+    return kProduitsBloques;
+}
+
 // Every store of the company, then the prices from one store; the end says what each round did.
 int recalculerLaSociete(const OptionsLot& options, Tdatam& datam, TForm1& form1, Validation validation) {
     RecalculSociete societe(datam, form1);
+    societe.setVerrous(options.verrous);
     TerminalLot fenetre(options.choix, stdout, isatty(STDOUT_FILENO));
     BilanSociete bilan;
     try {
@@ -110,7 +120,7 @@ int recalculerLaSociete(const OptionsLot& options, Tdatam& datam, TForm1& form1,
     std::printf("%s", decrireBilan(bilan, options.societeEntiere.magasinPrix.empty()).c_str());
     if (!societe.recalculFait()) return kSucces;
     std::printf("Rapport du recalcul : %s\n", ecrireLeRapport(options, societe.rapport()).c_str());
-    return kSucces;
+    return finSelonLesBloques(societe.rapport().bloques);
 }
 
 int executer(const OptionsLot& options) {
@@ -161,6 +171,7 @@ int executer(const OptionsLot& options) {
 
     RecalculLot lot(datam, form1);
     lot.setValidation(validation);
+    lot.setVerrous(options.verrous);
     lot.setApercu(options.apercu);
     // A preview's table goes to the standard output: its progress goes beside it.
     std::FILE* progression = options.apercu ? stderr : stdout;
@@ -189,10 +200,10 @@ int executer(const OptionsLot& options) {
         else
             imprimerRapport(texte, rapport);
         std::fputs(texte.str().c_str(), stdout);
-        return kSucces;
+        return finSelonLesBloques(rapport.bloques);
     }
     if (lot.recalculFait()) std::printf("Rapport du recalcul : %s\n", ecrireLeRapport(options, rapport).c_str());
-    return kSucces;
+    return finSelonLesBloques(rapport.bloques);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
                     case Enregistreur::Etape::Validation: transaction->valider(); break;
                     case Enregistreur::Etape::Annulation: transaction->annuler(); break;
                     case Enregistreur::Etape::Fin: transaction.reset(); break;
+                    case Enregistreur::Etape::PointDeReprise: transaction->pointDeReprise(); break;
+                    case Enregistreur::Etape::RetourAuPoint: transaction->revenirAuPoint(); break;
                 }
                 continue;
             }

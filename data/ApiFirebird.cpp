@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <cstdlib>
+#include <optional>
 
 #include "ErreurBase.h"
 
@@ -30,6 +32,7 @@ ApiFirebird chargerApi() {
     ApiFirebird a{};
     charger(bibliotheque, a.attach, "isc_attach_database");
     charger(bibliotheque, a.detach, "isc_detach_database");
+    charger(bibliotheque, a.infoBase, "isc_database_info");
     charger(bibliotheque, a.start, "isc_start_transaction");
     charger(bibliotheque, a.commit, "isc_commit_transaction");
     charger(bibliotheque, a.rollback, "isc_rollback_transaction");
@@ -67,7 +70,17 @@ void verifier(const ISC_STATUS* statut) {
     // The clusters of the vector: a kind, then one value, or two for a counted string; the error codes are
     // those of kind isc_arg_gds.
     std::vector<long> codes;
-    for (const ISC_STATUS* s = statut; *s != isc_arg_end; s += *s == isc_arg_cstring ? 3 : 2)
-        if (*s == isc_arg_gds) codes.push_back(static_cast<long>(s[1]));
-    throw ErreurBase(message, std::move(codes), static_cast<int>(api().sqlcode(statut)));
+    std::optional<long> concurrente;
+    for (const ISC_STATUS* s = statut; *s != isc_arg_end; s += *s == isc_arg_cstring ? 3 : 2) {
+        if (*s != isc_arg_gds) continue;
+        codes.push_back(static_cast<long>(s[1]));
+        // "concurrent transaction number is N": the number follows in the next cluster, as text from a server
+        // whose transaction numbers are 64 bits wide.
+        if (s[1] == isc_concurrent_transaction && s[2] == isc_arg_number) concurrente = static_cast<long>(s[3]);
+        if (s[1] == isc_concurrent_transaction && s[2] == isc_arg_string)
+            concurrente = std::strtol(reinterpret_cast<const char*>(s[3]), nullptr, 10);
+    }
+    ErreurBase erreur(message, std::move(codes), static_cast<int>(api().sqlcode(statut)));
+    erreur.setTransactionConcurrente(concurrente);
+    throw erreur;
 }

@@ -8,6 +8,7 @@
 struct ApiFirebird {
     decltype(&isc_attach_database) attach;
     decltype(&isc_detach_database) detach;
+    decltype(&isc_database_info) infoBase;
     decltype(&isc_start_transaction) start;
     decltype(&isc_commit_transaction) commit;
     decltype(&isc_rollback_transaction) rollback;

@@ -32,6 +32,58 @@ void ajouterChaine(std::string& dpb, char code, std::string_view valeur) {
     dpb.append(valeur);
 }
 
+void ajouterEntier(std::string& dpb, char code, std::uint32_t valeur) {
+    dpb += code;
+    dpb += static_cast<char>(4);
+    for (int octet = 0; octet < 4; ++octet) dpb += static_cast<char>(valeur >> (8 * octet) & 0xFF);
+}
+
+isc_db_handle attacher(const std::string& chaine, const std::string& dpb, bool locale) {
+    ISC_STATUS_ARRAY statut;
+    isc_db_handle base = 0;
+    api().attach(statut, static_cast<short>(chaine.size()), chaine.c_str(), &base, static_cast<short>(dpb.size()),
+                 dpb.data());
+    try {
+        verifier(statut);
+    } catch (const ErreurBase& erreur) {
+        throw erreurOuverture(erreur, chaine, locale);
+    }
+    return base;
+}
+
+// The integers the server gives of an attached database: each item its code, its length on two bytes, then
+// its value, all least significant byte first.
+Connexion::Etat etatDe(isc_db_handle base) {
+    static const char demandes[] = {isc_info_page_size, isc_info_allocation, isc_info_num_buffers, isc_info_reads,
+                                    isc_info_writes, isc_info_end};
+    char reponse[128];
+    ISC_STATUS_ARRAY statut;
+    api().infoBase(statut, &base, static_cast<short>(sizeof demandes), demandes, static_cast<short>(sizeof reponse),
+                   reponse);
+    verifier(statut);
+    const auto entier = [&](std::size_t debut, std::size_t longueur) {
+        unsigned long valeur = 0;
+        for (std::size_t i = longueur; i-- > 0;)
+            valeur = valeur << 8 | static_cast<unsigned char>(reponse[debut + i]);
+        return static_cast<long>(valeur);
+    };
+    Connexion::Etat etat;
+    for (std::size_t i = 0; i + 3 <= sizeof reponse && reponse[i] != isc_info_end;) {
+        const std::size_t longueur = static_cast<std::size_t>(entier(i + 1, 2));
+        if (reponse[i] == isc_info_truncated || i + 3 + longueur > sizeof reponse) break;
+        const long valeur = entier(i + 3, longueur);
+        switch (reponse[i]) {
+            case isc_info_page_size: etat.taillePage = valeur; break;
+            case isc_info_allocation: etat.pages = valeur; break;
+            case isc_info_num_buffers: etat.pagesCache = valeur; break;
+            case isc_info_reads: etat.lectures = valeur; break;
+            case isc_info_writes: etat.ecritures = valeur; break;
+        }
+        i += 3 + longueur;
+    }
+    return etat;
+}
+
 }  // namespace
 
 Connexion::~Connexion() {
@@ -63,17 +115,22 @@ void Connexion::connect() {
     ajouterChaine(dpb, isc_dpb_user_name, compte("ISC_USER", kUtilisateur));
     ajouterChaine(dpb, isc_dpb_password, compte("ISC_PASSWORD", kMotDePasse));
     if (locale) ajouterChaine(dpb, isc_dpb_config, kMoteurEmbarqueSeul);
-    ISC_STATUS_ARRAY statut;
-    isc_db_handle base = 0;
-    api().attach(statut, static_cast<short>(chaine.size()), chaine.c_str(), &base, static_cast<short>(dpb.size()),
-                 dpb.data());
-    try {
-        verifier(statut);
-    } catch (const ErreurBase& erreur) {
-        throw erreurOuverture(erreur, chaine, locale);
+    isc_db_handle base = attacher(chaine, dpb, locale);
+    if (cacheMaximal_ > 0) {
+        // The database's size is known once attached: the cache is asked for on a second attachment.
+        const Etat etat = etatDe(base);
+        const long voulues = std::min(etat.pages + etat.pages / 4,
+                                      static_cast<long>(cacheMaximal_ / static_cast<std::size_t>(etat.taillePage)));
+        if (voulues > etat.pagesCache) {
+            ISC_STATUS_ARRAY ignore;
+            api().detach(ignore, &base);
+            ajouterEntier(dpb, isc_dpb_num_buffers, static_cast<std::uint32_t>(voulues));
+            base = attacher(chaine, dpb, locale);
+        }
     }
     static const char tpb[] = {isc_tpb_version3,       isc_tpb_write,  isc_tpb_read_committed,
                                isc_tpb_rec_version,    isc_tpb_nowait, isc_tpb_autocommit};
+    ISC_STATUS_ARRAY statut;
     isc_tr_handle transaction = 0;
     api().start(statut, &transaction, 1, &base, static_cast<unsigned short>(sizeof tpb), tpb);
     if (statut[0] == 1 && statut[1]) {
@@ -83,6 +140,11 @@ void Connexion::connect() {
     }
     base_poignee_ = base;
     transactionAuto_ = transaction;
+}
+
+Connexion::Etat Connexion::etat() const {
+    if (!connected()) throw ErreurBase("La connexion à la base de données n'est pas ouverte");
+    return etatDe(base_poignee_);
 }
 
 void Connexion::avantFinDe(std::uint32_t transaction) {
@@ -101,6 +163,13 @@ void Connexion::disconnect() {
     ISC_STATUS_ARRAY statut, statutDetache;
     if (transactionExplicite_) api().rollback(statut, &transactionExplicite_);
     api().commit(statut, &transactionAuto_);
+    if (enregistreur_) {
+        try {
+            const Etat fin = etatDe(base_poignee_);
+            enregistreur_->fin(fin.lectures, fin.ecritures);
+        } catch (const ErreurBase&) {  // a record without the counts rather than an attachment left open
+        }
+    }
     api().detach(statutDetache, &base_poignee_);
     base_poignee_ = 0;
     transactionAuto_ = 0;

@@ -2,6 +2,7 @@
 // transaction is open on it (TransactionExplicite), every statement runs in that one instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,10 +17,12 @@ class TransactionExplicite;
 // explicit transaction (a connection has none by default).
 class Enregistreur {
 public:
-    enum class Etape { Debut, Validation, Annulation, Fin };
+    enum class Etape { Debut, Validation, Annulation, Fin, PointDeReprise, RetourAuPoint };
     virtual ~Enregistreur() = default;
     virtual void execution(const Instruction& instruction) = 0;
     virtual void transaction(Etape etape) = 0;
+    // The attachment ends: the pages it read and wrote.
+    virtual void fin(long lectures, long ecritures) = 0;
 };
 
 class Connexion {
@@ -35,6 +38,10 @@ public:
     int port() const { return port_; }
     void setDatabase(std::string base) { base_ = std::move(base); }
     const std::string& database() const { return base_; }
+    // A page cache of the attachment's own, taken at the next connect(): room for every page of the database
+    // and a quarter more, within that many bytes of memory; 0 (the default) leaves the server's. A server
+    // whose cache other attachments already share keeps its own.
+    void setCacheMaximal(std::size_t octets) { cacheMaximal_ = octets; }
 
     // What the server is given: "base", "hote:base", or "hote/port:base" (port 0 stands for 3050).
     std::string chaineAttachement() const;
@@ -45,6 +52,17 @@ public:
     // commits and detaches; nothing when not connected.
     void disconnect();
     bool connected() const { return base_poignee_ != 0; }
+
+    // What the server says of the attached database: its page size and pages, the attachment's page
+    // cache, and the pages read from and written to the file since the database was opened.
+    struct Etat {
+        long taillePage = 0;
+        long pages = 0;
+        long pagesCache = 0;
+        long lectures = 0;
+        long ecritures = 0;
+    };
+    Etat etat() const;
 
     void setEnregistreur(std::shared_ptr<Enregistreur> enregistreur) { enregistreur_ = std::move(enregistreur); }
 
@@ -65,6 +83,7 @@ private:
     std::string hote_;
     int port_ = 0;
     std::string base_;
+    std::size_t cacheMaximal_ = 0;
     std::uint32_t base_poignee_ = 0;
     std::uint32_t transactionAuto_ = 0;
     std::uint32_t transactionExplicite_ = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 
 #include "ErreurBase.h"
 #include "Instruction.h"
@@ -29,9 +30,13 @@ EnregistreurFichier::EnregistreurFichier(const std::string& chemin) : fichier_(c
 }
 
 // The letter of each transaction step in the record.
-constexpr char kEtapes[] = {'D', 'V', 'A', 'F'};
+constexpr char kEtapes[] = {'D', 'V', 'A', 'F', 'P', 'R'};
 
 void EnregistreurFichier::transaction(Etape etape) { fichier_ << "T " << kEtapes[static_cast<int>(etape)] << '\n'; }
+
+void EnregistreurFichier::fin(long lectures, long ecritures) {
+    fichier_ << "I " << lectures << ' ' << ecritures << '\n';
+}
 
 void EnregistreurFichier::execution(const Instruction& instruction) {
     auto [entree, nouveau] = numeros_.try_emplace(instruction.sql(), static_cast<int>(numeros_.size()));
@@ -68,6 +73,10 @@ LecteurEnregistrement::LecteurEnregistrement(const std::string& chemin) : fichie
 bool LecteurEnregistrement::lire(EvenementEnregistre& evenement) {
     char genre = 0;
     while (fichier_ >> genre) {
+        if (genre == 'I') {  // the attachment's page counts: nothing to replay
+            fichier_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            continue;
+        }
         if (genre == 'T') {
             char lettre = 0;
             fichier_ >> lettre;

@@ -10,12 +10,14 @@
 #include "Connexion.h"
 #include "Parametres.h"
 
-// Writes one line per execution or transaction step; the statements' texts are written once each.
+// Writes one line per execution or transaction step, the statements' texts once each, and at the end the
+// pages the attachment read and wrote ("I reads writes").
 class EnregistreurFichier final : public Enregistreur {
 public:
     explicit EnregistreurFichier(const std::string& chemin);
     void execution(const Instruction& instruction) override;
     void transaction(Etape etape) override;
+    void fin(long lectures, long ecritures) override;
 
 private:
     std::ofstream fichier_;

@@ -2,6 +2,7 @@
 // French explanation of it with the server's own text kept as the detail.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,9 +20,14 @@ public:
     // The server's own text when the message explains it; empty when the message is that text.
     const std::string& detail() const noexcept { return detail_; }
     std::string texteServeur() const { return detail_.empty() ? std::string(what()) : detail_; }
+    // On a lock conflict, the number of the other user's transaction that holds the row, when the server
+    // gives it.
+    std::optional<long> transactionConcurrente() const noexcept { return concurrente_; }
+    void setTransactionConcurrente(std::optional<long> numero) noexcept { concurrente_ = numero; }
 
 private:
     std::vector<long> codes_;
     int sqlcode_;
     std::string detail_;
+    std::optional<long> concurrente_;
 };

@@ -12,6 +12,14 @@ std::string avecDetail(const std::string& phrase, const std::string& texteServeu
     return phrase + "\n" + ligneDetail(texteServeur);
 }
 
+// The server's error told by the phrase, the server's text kept as its detail and what it says of a lock.
+ErreurBase expliquee(const ErreurBase& serveur, const std::string& phrase) {
+    ErreurBase erreur(avecDetail(phrase, serveur.texteServeur()), serveur.codes(), serveur.sqlcode(),
+                      serveur.texteServeur());
+    erreur.setTransactionConcurrente(serveur.transactionConcurrente());
+    return erreur;
+}
+
 // The file the server names in an I/O error ("... for file "/x/y.fdb""), or empty.
 std::string fichierNomme(const std::string& texteServeur) {
     constexpr std::string_view kMarque = "for file \"";
@@ -54,6 +62,7 @@ NatureErreur natureDuCode(long code) {
         case isc_deadlock:
         case isc_lock_conflict:
         case isc_update_conflict:
+        case isc_lock_timeout:
             return NatureErreur::Verrou;
         case isc_net_read_err:
         case isc_net_write_err:
@@ -140,8 +149,7 @@ ErreurBase erreurOuverture(const ErreurBase& serveur, const std::string& chaine,
             phrase = base + "le serveur a refusé l'ouverture.";
             break;
     }
-    return ErreurBase(avecDetail(phrase, serveur.texteServeur()), serveur.codes(), serveur.sqlcode(),
-                      serveur.texteServeur());
+    return expliquee(serveur, phrase);
 }
 
 ErreurBase expliquerErreur(const ErreurBase& erreur, const std::string& sujet, const std::string& consequence) {
@@ -166,6 +174,5 @@ ErreurBase expliquerErreur(const ErreurBase& erreur, const std::string& sujet, c
             break;
     }
     if (!consequence.empty()) phrase += " " + consequence;
-    return ErreurBase(avecDetail(phrase, erreur.texteServeur()), erreur.codes(), erreur.sqlcode(),
-                      erreur.texteServeur());
+    return expliquee(erreur, phrase);
 }

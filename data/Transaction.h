@@ -1,14 +1,16 @@
 // An explicit transaction on a connection, for work that must land whole: while it lives, every statement
-// of the connection runs in it and nothing is committed until valider(). It reads committed data, records
-// versions, and does not wait for another user's lock, like the connection's auto-commit transaction.
+// of the connection runs in it and nothing is committed until valider(). It reads committed data and records
+// versions like the connection's auto-commit transaction; a row another user holds fails the statement at
+// once, or after waiting for it up to the seconds given.
 #pragma once
 
 #include "Connexion.h"
 
 class TransactionExplicite {
 public:
-    // Starts it; the connection must be attached and have no other explicit transaction.
-    explicit TransactionExplicite(Connexion& connexion);
+    // Starts it; the connection must be attached and have no other explicit transaction. attenteVerrou: the
+    // seconds a statement waits for a row another transaction holds (0: it fails at once).
+    explicit TransactionExplicite(Connexion& connexion, int attenteVerrou = 0);
     // Rolls back what was not committed; the connection's statements run auto-committed again.
     ~TransactionExplicite();
     TransactionExplicite(const TransactionExplicite&) = delete;
@@ -18,9 +20,15 @@ public:
     void valider();
     // Undoes the work since the last valider() and goes on (rollback retaining).
     void annuler();
+    // Marks the point the work can be undone to without undoing what came before it (one point at a time: a
+    // new one replaces the last; valider() and annuler() drop it).
+    void pointDeReprise();
+    // Undoes the work since that point, and goes on.
+    void revenirAuPoint();
 
 private:
     void signaler(Enregistreur::Etape etape);
+    void executer(const char* sql);
 
     Connexion& connexion_;
 };

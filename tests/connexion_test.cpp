@@ -225,6 +225,10 @@ TEST_F(BaseTest, ConflitDeVerrouImmediat) {
         EXPECT_EQ(e.gdscode(), 335544336);
         EXPECT_EQ(e.sqlcode(), -913);
         EXPECT_NE(std::string(e.what()).find("update conflicts with concurrent update"), std::string::npos);
+        ASSERT_TRUE(e.transactionConcurrente().has_value());
+        EXPECT_NE(std::string(e.what()).find("concurrent transaction number is " +
+                                             std::to_string(*e.transactionConcurrente())),
+                  std::string::npos) << e.what();
     }
     EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
     autre.reset();
@@ -263,6 +267,57 @@ TEST_F(BaseTest, TransactionExpliciteValideeAnnuleeEtAbandonnee) {
     }
     cx.connect();
     EXPECT_EQ(soc.texte("select nom from t where id=2"), "auto") << "a disconnection rolls it back";
+}
+
+TEST_F(BaseTest, PointDeRepriseDefaitSeulementCeQuiLeSuit) {
+    {
+        TransactionExplicite transaction(cx);
+        Executeur(cx, "update t set nom='gardé' where id=1").execute();
+        transaction.pointDeReprise();
+        Executeur(cx, "update t set nom='défait' where id=2").execute();
+        transaction.pointDeReprise();  // replaces the first
+        Executeur(cx, "insert into t (id) values (3)").execute();
+        transaction.revenirAuPoint();
+        transaction.revenirAuPoint();  // nothing more to undo
+        transaction.valider();
+    }
+    EXPECT_EQ(soc.texte("select nom from t where id=1"), "gardé");
+    EXPECT_EQ(soc.texte("select nom from t where id=2"), "défait");
+    EXPECT_EQ(soc.compte("t", "id=3"), 0);
+}
+
+TEST_F(BaseTest, AttenteDUnVerrouBornee) {
+    VerrouAutreUtilisateur autre(SocieteEssai::fichier(dossier / "soc1"), "update t set nom='pris' where id=1");
+    TransactionExplicite transaction(cx, 1);
+    const auto debut = std::chrono::steady_clock::now();
+    try {
+        Executeur(cx, "update t set nom='moi' where id=1").execute();
+        FAIL() << "pas de conflit";
+    } catch (const ErreurBase& e) {
+        EXPECT_EQ(natureErreur(e), NatureErreur::Verrou) << e.what();
+        EXPECT_TRUE(e.transactionConcurrente().has_value()) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(30)) << "waited a second at most";
+}
+
+TEST(Cache, DeQuoiTenirLaBaseDansLaLimiteDonnee) {
+    DossierEssai dossier("cache");
+    SocieteEssai soc(dossier / "soc");
+    // About 600 pages of 8 KB: more than the engine's own cache holds.
+    soc.sql("create table gros (texte char(3000));"
+            "insert into gros select first 1200 'x' from rdb$types a cross join rdb$types b");
+    const auto etatAvec = [&](std::size_t octets) {
+        Connexion cx;
+        cx.setCacheMaximal(octets);
+        soc.connecter(cx);
+        return cx.etat();
+    };
+    const Connexion::Etat defaut = etatAvec(0);
+    ASSERT_GT(defaut.pages + defaut.pages / 4, defaut.pagesCache);
+    EXPECT_EQ(etatAvec(64u << 20).pagesCache, defaut.pages + defaut.pages / 4) << "the whole database and a quarter";
+    EXPECT_EQ(etatAvec(static_cast<std::size_t>(defaut.pagesCache + 10) * 8192).pagesCache, defaut.pagesCache + 10)
+        << "within the memory given";
+    EXPECT_EQ(etatAvec(1u << 20).pagesCache, defaut.pagesCache) << "never less than the engine's own";
 }
 
 TEST(ServeurTcp, AttachementParAdresseEtAlias) {

@@ -120,6 +120,9 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
         {"--societe LIBRE --magasin M1 --portee bon --bon 0 --oui", 2, "un entier positif est attendu"},
         {"--societe LIBRE --magasin M1 --portee bon --bon 99999999999 --oui", 2, "numéro de bon d'entrée incorrect"},
         {"--societe LIBRE --magasin M1 --validation 0 --oui", 2, "validation inconnue : « 0 »"},
+        {"--societe LIBRE --magasin M1 --attente 0 --oui", 2, "--attente attend un nombre de secondes de 1 à 3600 : « 0 »"},
+        {"--societe LIBRE --magasin M1 --attente 3601 --oui", 2, "--attente attend un nombre de secondes"},
+        {"--societe LIBRE --magasin M1 --historique P1 --passer-bloques", 2, "--historique s'emploie seul"},
         {"--societe LIBRE --societe GARDEE --magasin M1 --oui", 2, "l'option --societe est donnée deux fois"},
         {"--societe LIBRE --magasin M1 --magasin M2 --oui", 2, "l'option --magasin est donnée deux fois"},
         {"--societe LIBRE --magasin M1 --oui --oui", 2, "l'option --oui est donnée deux fois"},
@@ -170,6 +173,26 @@ TEST_F(LotCommandeTest, VerrouDUnAutreUtilisateurExpliqueSurSaLigne) {
     EXPECT_NE(r.sortie.find("réessayez plus tard"), std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("\nDétail : "), std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("update conflicts with concurrent update"), std::string::npos) << r.sortie;
+}
+
+TEST_F(LotCommandeTest, ProduitsBloquesPassesNommesEtCodeDeSortie) {
+    libre->produit("P2", "Sel", "OUI", {}, 2);
+    libre->marges("P2", 10, 0, 0, 0, 0, 0);
+    libre->stock("P2", "M1", 1, 1);
+    DossierEssai donnees("donnees");
+    const std::string rapport = donnees / "rapport.csv";
+    std::optional<VerrouAutreUtilisateur> autre;
+    autre.emplace(SocieteEssai::fichier(dossier / "libre"), "update stock set q_stock=q_stock where c_produit='P1'");
+    const Resultat r = lancer("--societe LIBRE --magasin M1 --oui --attente 1 --passer-bloques --rapport " + rapport);
+    autre.reset();
+    EXPECT_EQ(r.statut, 7) << r.sortie;
+    const std::string ligne = "Produits passés, bloqués par un autre utilisateur : 1 — M1 P1 (transaction ";
+    EXPECT_NE(r.sortie.find("\n" + ligne), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("relancez le recalcul"), std::string::npos) << r.sortie;
+    EXPECT_NE(contenu(rapport).find(ligne), std::string::npos) << contenu(rapport);
+    EXPECT_TRUE(libre->estNul("select puht from stock where c_produit='P1'")) << "left as it was";
+    EXPECT_EQ(libre->reel("select puht from stock where c_produit='P2'"), 1) << "the others recalculated";
+    EXPECT_EQ(libre->reel("select p_distht from produit where c_produit='P2'"), 2.2) << "prices derived at the end";
 }
 
 TEST_F(LotCommandeTest, SigtermArreteApresLeProduitEnCours) {

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "Essai.h"
 #include "FenetreLotEssai.h"
 #include "Lot.h"
+#include "Transaction.h"
 #include "USTOCK.h"
 #include "base.h"
 
@@ -315,34 +318,40 @@ protected:
 };
 
 TEST_F(ValidationTest, UnProduitBloqueNeLaisseRienDeLuiEtLesPrecedentsRestent) {
-    auto bloquee = societe("bloquee");
-    auto reference = societe("reference");
-    auto propre = societe("propre");
-    LotSur lot(*bloquee);
-    auto verrou = verrouSurP2("bloquee");
-    try {
-        lot.appliquer();
-        FAIL() << "the lock was not met";
-    } catch (const ErreurBase& e) {
-        EXPECT_TRUE(std::string(e.what()).starts_with("Un autre utilisateur modifie le produit P2")) << e.what();
-        EXPECT_NE(std::string(e.what()).find("Rien du produit P2 n'a été enregistré ; les produits recalculés avant "
-                                             "lui le sont."),
-                  std::string::npos) << e.what();
-    }
-    verrou.reset();
-    // As if the run had stopped cleanly before P2: the products before it written, nothing of P2 or after.
-    {
-        Connexion cx;
-        reference->connecter(cx);
-        TForm1 form1(cx);
-        for (const char* code : {"F", "N1", "P1"}) form1.RecalculerProduit(code, "M1", "NON");
-    }
-    EXPECT_EQ(bloquee->vidage(), reference->vidage());
+    // One commit per product, and whole products grouped in time: all of them are still pending when the lock
+    // is met, so the product goes back to its start and those before it are committed.
+    for (const Validation validation : {Validation{1}, Validation{1, std::chrono::hours(1)}}) {
+        const std::string nom = validation.intervalle.count() ? "groupee" : "produit";
+        SCOPED_TRACE(nom);
+        auto bloquee = societe(nom + "-bloquee");
+        auto reference = societe(nom + "-reference");
+        auto propre = societe(nom + "-propre");
+        LotSur lot(*bloquee);
+        auto verrou = verrouSurP2(nom + "-bloquee");
+        try {
+            lot.appliquer(validation);
+            FAIL() << "the lock was not met";
+        } catch (const ErreurBase& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Un autre utilisateur modifie le produit P2")) << e.what();
+            EXPECT_NE(std::string(e.what()).find("Rien du produit P2 n'a été enregistré ; les produits recalculés "
+                                                 "avant lui le sont."),
+                      std::string::npos) << e.what();
+        }
+        verrou.reset();
+        // As if the run had stopped cleanly before P2: the products before it written, nothing of P2 or after.
+        {
+            Connexion cx;
+            reference->connecter(cx);
+            TForm1 form1(cx);
+            for (const char* code : {"F", "N1", "P1"}) form1.RecalculerProduit(code, "M1", "NON");
+        }
+        EXPECT_EQ(bloquee->vidage(), reference->vidage());
 
-    // Run again once the lock is gone: the same database as a run never interrupted.
-    lot.appliquer();
-    LotSur(*propre).appliquer();
-    EXPECT_EQ(bloquee->vidage(), propre->vidage());
+        // Run again once the lock is gone: the same database as a run never interrupted.
+        lot.appliquer(validation);
+        LotSur(*propre).appliquer(validation);
+        EXPECT_EQ(bloquee->vidage(), propre->vidage());
+    }
 }
 
 TEST_F(ValidationTest, ValidationParLotToutOuRien) {
@@ -361,19 +370,20 @@ TEST_F(ValidationTest, ValidationParLotToutOuRien) {
 }
 
 TEST_F(ValidationTest, ValeursIdentiquesQuelleQueSoitLaValidationEtRienDeReecritEnsuite) {
+    const Validation modes[] = {{1}, {0}, {2}, {1, kIntervalleValidation}, {1, std::chrono::hours(1)}};
     std::vector<std::string> vidages;
-    for (const Validation validation : {Validation{1}, Validation{0}, Validation{2}}) {
-        auto soc = societe("mode" + std::to_string(validation.produits));
+    for (std::size_t i = 0; i < std::size(modes); ++i) {
+        SCOPED_TRACE(i);
+        auto soc = societe("mode" + std::to_string(i));
         LotSur lot(*soc);
-        lot.appliquer(validation);
+        lot.appliquer(modes[i]);
         vidages.push_back(soc->vidage());
         // A second run over unchanged data finds every value in place and writes no row.
         const std::string versions = soc->vidage(true);
-        lot.appliquer(validation);
-        EXPECT_EQ(soc->vidage(true), versions) << validation.produits;
+        lot.appliquer(modes[i]);
+        EXPECT_EQ(soc->vidage(true), versions);
+        EXPECT_EQ(vidages.back(), vidages.front());
     }
-    EXPECT_EQ(vidages[1], vidages[0]);
-    EXPECT_EQ(vidages[2], vidages[0]);
 }
 
 TEST_F(ValidationTest, LesTotauxSuiventQuandUneSeuleLigneChange) {
@@ -409,7 +419,10 @@ TEST_F(ValidationTest, UneColonneManquanteArreteAvantToutEcriture) {
 }
 
 TEST(LireValidation, ProduitLotOuNombre) {
+    EXPECT_EQ(lireValidation("temps").produits, 1);
+    EXPECT_EQ(lireValidation("temps").intervalle, kIntervalleValidation);
     EXPECT_EQ(lireValidation("produit").produits, 1);
+    EXPECT_EQ(lireValidation("produit").intervalle.count(), 0);
     EXPECT_EQ(lireValidation("lot").produits, 0);
     EXPECT_EQ(lireValidation("25").produits, 25);
     for (const char* refuse : {"", "0", "-2", "Lot", "1.5", "9999999999"})
@@ -500,6 +513,141 @@ TEST_F(ValidationTest, LHistoriqueRejoueSansEcrireEtFinitAuCoutDuRecalcul) {
     EXPECT_EQ(h.mouvements.front().second.Pmup.versReel(), 3);
     lot.appliquer();
     EXPECT_EQ(h.bilan.coutApres, soc->reel("select puht from stock where c_produit='P1'"));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Another user's lock in a run nobody watches: waited for, or the product passed over.
+
+// P4, in documents of its own (an entry and a delivery): no other product's value depends on it.
+void ajouterP4(SocieteEssai& soc) {
+    soc.produit("P4", "Sel", "OUI", "C", 2);
+    soc.stock("P4", "M1", 3, 4);
+    soc.bonEntree(10, "2026-01-05", "M1");
+    soc.ligneEntree(10, 1, "P4", 6, 1, 5);
+    soc.bonLivraison(11, "2026-01-06", "M1");
+    soc.ligneLivraison(11, 1, "P4", 2, 1, 0, 20);
+}
+
+// The transactions that last wrote the rows a run writes for P4: unchanged while nothing of P4 is written.
+std::string versionsDeP4(SocieteEssai& soc) {
+    std::string texte;
+    for (const char* table : {"stock where c_produit='P4'", "d_livr where numbon=11", "bon_livr where numbon=11",
+                              "produit where c_produit='P4'"})
+        texte += soc.texte(std::string("select rdb$record_version from ") + table) + " ";
+    return texte;
+}
+
+// Counts the times a run undid a product's work.
+class CompteAnnulations final : public Enregistreur {
+public:
+    int annulations = 0;
+    void execution(const Instruction&) override {}
+    void transaction(Etape etape) override {
+        if (etape == Etape::Annulation || etape == Etape::RetourAuPoint) ++annulations;
+    }
+    void fin(long, long) override {}
+};
+
+class VerrouTest : public ValidationTest {
+protected:
+    std::unique_ptr<SocieteEssai> societeAvecP4(const std::string& nom) {
+        auto soc = societe(nom);
+        ajouterP4(*soc);
+        return soc;
+    }
+    std::unique_ptr<VerrouAutreUtilisateur> verrouSurP4(const std::string& nom) {
+        return std::make_unique<VerrouAutreUtilisateur>(
+            SocieteEssai::fichier(dossier / nom), "update stock set q_stock=q_stock where c_produit='P4'");
+    }
+};
+
+TEST_F(VerrouTest, UnProduitBloquePasseLaisseLesAutresCommeUnRecalculSansLui) {
+    // One commit per product, grouped in time, and the whole run in one: P4 comes last, after the others.
+    for (const Validation validation : {Validation{1}, Validation{1, std::chrono::hours(1)}, Validation{0}}) {
+        const std::string nom = "passe" + std::to_string(validation.produits) +
+                                (validation.intervalle.count() ? "-groupee" : "");
+        SCOPED_TRACE(nom);
+        auto bloquee = societeAvecP4(nom);
+        auto sansP4 = societe(nom + "-sans");
+        const std::string avant = versionsDeP4(*bloquee);
+        LotSur lot(*bloquee);
+        lot.lot.setVerrous({0, true});
+        {
+            auto verrou = verrouSurP4(nom);
+            lot.appliquer(validation);
+        }
+        const Rapport rapport = lot.lot.rapport();
+        ASSERT_EQ(rapport.bloques.size(), 1u);
+        EXPECT_EQ(rapport.bloques[0].magasin, "M1");
+        EXPECT_EQ(rapport.bloques[0].code, "P4");
+        EXPECT_TRUE(rapport.bloques[0].transaction.has_value()) << "the server names the other user's transaction";
+        EXPECT_TRUE(rapport.complet);
+        EXPECT_TRUE(std::none_of(rapport.produits.begin(), rapport.produits.end(),
+                                 [](const LigneRapport& l) { return l.bilan.code == "P4"; }));
+        EXPECT_NE(texteRapport(rapport).find("Produits passés, bloqués par un autre utilisateur : 1 — M1 P4 "
+                                             "(transaction " + std::to_string(*rapport.bloques[0].transaction) + ")"),
+                  std::string::npos) << texteRapport(rapport);
+        EXPECT_EQ(versionsDeP4(*bloquee), avant) << "nothing of P4 written, not even rewritten";
+
+        // Every other value as a run on the same company without P4.
+        bloquee->sql("delete from d_livr where numbon=11; delete from bon_livr where numbon=11; "
+                     "delete from d_entr where numbon=10; delete from bon_entr where numbon=10; "
+                     "delete from stock where c_produit='P4'; delete from produit where c_produit='P4'");
+        LotSur(*sansP4).appliquer(validation);
+        EXPECT_EQ(bloquee->vidage(), sansP4->vidage());
+    }
+}
+
+TEST_F(VerrouTest, RelanceApresLeVerrouCommeUnRecalculPropre) {
+    auto relancee = societeAvecP4("relancee");
+    auto propre = societeAvecP4("propre");
+    LotSur lot(*relancee);
+    lot.lot.setVerrous({0, true});
+    {
+        auto verrou = verrouSurP4("relancee");
+        lot.appliquer();
+    }
+    lot.appliquer();
+    EXPECT_TRUE(lot.lot.rapport().bloques.empty());
+    LotSur(*propre).appliquer();
+    EXPECT_EQ(relancee->vidage(), propre->vidage());
+}
+
+TEST_F(VerrouTest, UnVerrouQuiFinitPendantLAttenteReprendLeProduit) {
+    // The other user saves his work while the run waits on his row: the run's update then conflicts with the
+    // newer version, and the product starts again from its beginning. Alone, and grouped with those before.
+    for (const Validation validation : {Validation{1}, Validation{1, std::chrono::hours(1)}}) {
+        const std::string nom = validation.intervalle.count() ? "attente-groupee" : "attente";
+        SCOPED_TRACE(nom);
+        auto soc = societeAvecP4(nom);
+        auto propre = societeAvecP4(nom + "-propre");
+        LotSur lot(*soc);
+        lot.lot.setVerrous({60, false});
+        const auto annulations = std::make_shared<CompteAnnulations>();
+        lot.datam.dbsource.setEnregistreur(annulations);
+        auto verrou = verrouSurP4(nom);
+        // Ends the lock once the run's update of P4's stock row is running, that is waiting for the row.
+        std::thread autre([&] {
+            AccesEssai moniteur(SocieteEssai::fichier(dossier / nom));
+            moniteur.connexion().connect();
+            // The server's monitoring tables hold still for a transaction: each look in one of its own.
+            const auto attend = [&] {
+                TransactionExplicite regard(moniteur.connexion());
+                return moniteur.compte("mon$statements", "mon$state = 1 and mon$sql_text starting with "
+                                                         "'update stock'") > 0;
+            };
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+            while (!attend() && std::chrono::steady_clock::now() < limite)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            verrou->valider();
+        });
+        lot.appliquer(validation);
+        autre.join();
+        EXPECT_EQ(annulations->annulations, 1) << "P4 undone once, then done again";
+        EXPECT_TRUE(lot.lot.rapport().bloques.empty());
+        LotSur(*propre).appliquer(validation);
+        EXPECT_EQ(soc->vidage(), propre->vidage());
+    }
 }
 
 }  // namespace

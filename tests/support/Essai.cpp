@@ -286,6 +286,13 @@ VerrouAutreUtilisateur::VerrouAutreUtilisateur(const std::string& chaine, std::s
 }
 
 VerrouAutreUtilisateur::~VerrouAutreUtilisateur() {
+    if (!isql_) return;
     std::fprintf(isql_, "rollback;\nquit;\n");
     pclose(isql_);
+}
+
+void VerrouAutreUtilisateur::valider() {
+    std::fprintf(isql_, "commit;\nquit;\n");
+    pclose(isql_);
+    isql_ = nullptr;
 }

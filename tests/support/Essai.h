@@ -104,6 +104,8 @@ class VerrouAutreUtilisateur {
 public:
     VerrouAutreUtilisateur(const std::string& chaine, std::string_view miseAJour);
     ~VerrouAutreUtilisateur();
+    // Commits the update instead, as a user who saves their work: the lock ends, the row holds a newer version.
+    void valider();
     VerrouAutreUtilisateur(const VerrouAutreUtilisateur&) = delete;
     VerrouAutreUtilisateur& operator=(const VerrouAutreUtilisateur&) = delete;
 
