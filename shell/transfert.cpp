@@ -60,6 +60,7 @@ void TFtransfert::lier(Tdatam& datam, TFacces& Facces, TForm1& Form1, QWidget& F
     choixSociete = new ui::BoiteRecherche(datam.socsource, "SOCIETE", {"RAISONSOCIALE"}, dialogues_, this);
     choixSociete->setObjectName(QStringLiteral("choixSociete"));
     choixSociete->setFixedWidth(185);
+    choixSociete->setAvantOuverture([this] { rouvrirListeSocietes(); });
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, choixSociete, 0, Qt::AlignLeft);
     // Shown now, not when the layout gets to it, so that the keyboard can start in it; then Activer, as they
     // stand.
@@ -89,6 +90,11 @@ void TFtransfert::boutonClick() {
     Requete& socsource = liens_->datam.socsource;
     QWidget& FMajTarifs = liens_->FMajTarifs;
 
+    // Without the list there is no company's folder to open: the list's own failure is the cause to tell.
+    if (!socsource.active()) {
+        rouvrirListeSocietes();
+        choixSociete->recharger();
+    }
     ouvrirSociete(socsource, EIP_.text().toStdString(), liens_->Form1);
     if (liens_->Facces.exec() != QDialog::Accepted) {
         ui::curseurParDefaut();
@@ -101,6 +107,15 @@ void TFtransfert::boutonClick() {
     FMajTarifs.show();
     FMajTarifs.raise();
     FMajTarifs.activateWindow();
+}
+
+void TFtransfert::rouvrirListeSocietes() {
+    Tdatam& datam = liens_->datam;
+    if (datam.socsource.active()) return;
+    if (datam.societe.connected())
+        datam.socsource.open();
+    else
+        datam.reprendreListe(EIP_.text().toStdString());
 }
 
 void TFtransfert::FormClose() {

@@ -296,13 +296,14 @@ protected:
             form1.produit.open();  // as the company window leaves it
             RecalculLot(datam, form1).appliquer(direct);
         }
-        // The windows end with the report of the run; the boxes before are the batch's own.
+        // The windows end with what the run did and its report; the boxes before are the batch's own.
         const QStringList vues = personne.boites();
         EXPECT_EQ(vues.mid(0, vues.size() - 1), boites(direct));
-        EXPECT_TRUE(vues.back().startsWith(QStringLiteral("Rapport du recalcul : ") +
-                                           QString::fromLocal8Bit(std::getenv("XDG_DATA_HOME")) +
-                                           QStringLiteral("/pmupstock/rapports/DURAND-") +
-                                           QString::fromStdString(direct.magasin)))
+        EXPECT_TRUE(vues.back().startsWith(QStringLiteral("Produits recalculés : "))) << vues.back().toStdString();
+        EXPECT_TRUE(vues.back().contains(QStringLiteral("\nRapport du recalcul :\n") +
+                                         QString::fromLocal8Bit(std::getenv("XDG_DATA_HOME")) +
+                                         QStringLiteral("/pmupstock/rapports/DURAND-") +
+                                         QString::fromStdString(direct.magasin)))
             << vues.back().toStdString();
         ASSERT_EQ(personne.boites().value(0), kConfirmation.arg(QString::fromStdString(direct.magasin)));
         EXPECT_EQ(personne.boites().value(1), kEffectuee);

@@ -157,7 +157,7 @@ TEST_F(ReglagesTest, OkEcritLesTroisLignes) {
     EXPECT_TRUE(repondeur.boites().empty());
 }
 
-TEST_F(ReglagesTest, TabulationDeHautEnBasPuisLesBoutons) {
+TEST_F(ReglagesTest, TabulationDansLOrdreDuDialogueEtLibelleDuNombre) {
     TFConnection f(dossier.chemin(), dialogues, ApplicationEssai::instance());
     f.show();
     QApplication::setActiveWindow(&f);
@@ -170,13 +170,20 @@ TEST_F(ReglagesTest, TabulationDeHautEnBasPuisLesBoutons) {
         }
         return vus;
     };
-    // With "Local" the address box is disabled and skipped.
-    // With "Local" the address box is disabled and skipped, and so is the number of products of a validation
-    // by groups until that validation is chosen.
-    EXPECT_EQ(parcours(), (std::vector<QWidget*>{f.SER, f.Conf, f.Valid, f.ValiderSociete, f.RzBitBtn2, f.SER}));
+    // The dialog's own order, Serveur, the address, Annuler, OK, Config, then the validation. With "Local" the
+    // address box is disabled and skipped, and so is the number of products of a validation by groups until
+    // that validation is chosen.
+    EXPECT_EQ(parcours(), (std::vector<QWidget*>{f.SER, f.RzBitBtn2, f.ValiderSociete, f.Conf, f.Valid, f.SER}));
     f.SER->setFocus();
     choisir(f.SER, Qt::Key_End);
-    EXPECT_EQ(parcours(), (std::vector<QWidget*>{f.SER, f.EIP, f.Conf, f.Valid, f.ValiderSociete, f.RzBitBtn2}));
+    EXPECT_EQ(parcours(), (std::vector<QWidget*>{f.SER, f.EIP, f.RzBitBtn2, f.ValiderSociete, f.Conf, f.Valid}));
+    geste::choisir(f.Valid, "Tous les N produits");
+    QTest::keyClick(f.Valid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.ValidN);
+    // The number box has its label, whose accelerator leads to it.
+    f.SER->setFocus();
+    QTest::keyClick(&f, Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f.ValidN);
     EXPECT_FALSE(f.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 }
 
