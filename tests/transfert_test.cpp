@@ -134,9 +134,8 @@ TEST_F(AccesTest, LaBoiteDuRefusNeCouvrePasLeDialogue) {
     TFacces acces(montrees);
     acces.lier(Form1.pass);
     stocker({"s3cret"});
+    acces.setWindowModality(Qt::ApplicationModal);  // as Activer shows it
     acces.show();
-    QApplication::setActiveWindow(&acces);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&acces));
     QTest::keyClicks(acces.Password, "faux");
     QTest::mouseClick(acces.okbtn, Qt::LeftButton);
     ASSERT_FALSE(boite.isNull());

@@ -129,7 +129,8 @@ QString Dialogues::choisirFichierEnregistrement(const QString& titre, const QStr
 void Dialogues::montrerErreur(const std::exception& erreur) const {
     if (dynamic_cast<const Abandon*>(&erreur)) return;
     BoiteACote boite(QMessageBox::Critical, titre_, texteErreur(QString::fromUtf8(erreur.what())),
-                     QApplication::activeWindow());
+                     QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                       : QApplication::activeWindow());
     montrer(boite);
 }
 
