@@ -420,17 +420,20 @@ void TFMajTarifs::executer(bool apercu, Travail travail) {
 }
 
 void TFMajTarifs::BAppClick() {
-    // The report of what the run wrote, named last on a line of its own; a run that stops leaves the report
-    // of what it committed.
+    // The report of what the run wrote, on a line of its own, and what the run did; a run that stops leaves
+    // the report of what it committed.
     const auto ecrire = [](const Rapport& rapport) {
         const std::filesystem::path chemin =
             cheminRapportParDefaut(rapport.societe, rapport.magasin, std::time(nullptr));
         ecrireRapport(chemin, rapport, FormatCsv::Francais);
-        QString totaux;
-        for (const std::string& ligne : lignesTotaux(rapport, FormatCsv::Lecture))
-            totaux += QString::fromStdString(ligne) + '\n';
-        return totaux + QStringLiteral("\nRapport du recalcul%1 :\n").arg(rapport.complet ? "" : " interrompu") +
+        return QStringLiteral("Rapport du recalcul%1 :\n").arg(rapport.complet ? "" : " interrompu") +
                QString::fromStdString(chemin.string());
+    };
+    const auto totaux = [](const Rapport& rapport) {
+        QString lignes;
+        for (const std::string& ligne : lignesTotaux(rapport, FormatCsv::Lecture))
+            lignes += QString::fromStdString(ligne) + '\n';
+        return lignes;
     };
     if (!refusValidation_.empty()) throw ErreurSaisie(refusValidation_);
     RecalculSociete societe(datam_, form1_);
@@ -449,13 +452,16 @@ void TFMajTarifs::BAppClick() {
     } catch (const std::exception& erreur) {
         const bool recalcule = tousLesMagasins ? societe.recalculFait() : lot_.recalculFait();
         if (!recalcule) throw;
-        throw std::runtime_error(std::string(erreur.what()) + "\n\n" +
-                                 ecrire(tousLesMagasins ? societe.rapport() : lot_.rapport()).toStdString());
+        // The path not last: the error box ends its message with a full stop.
+        const Rapport& rapport = tousLesMagasins ? societe.rapport() : lot_.rapport();
+        throw std::runtime_error(std::string(erreur.what()) + "\n\n" + ecrire(rapport).toStdString() + "\n\n" +
+                                 totaux(rapport).trimmed().toStdString());
     }
     if (tousLesMagasins && societe.recalculFait())
-        dialogues_.informer(QString::fromStdString(decrireBilan(bilan, false)) + '\n' + ecrire(societe.rapport()));
+        dialogues_.informer(QString::fromStdString(decrireBilan(bilan, false)) + '\n' + totaux(societe.rapport()) +
+                            '\n' + ecrire(societe.rapport()));
     else if (!tousLesMagasins && lot_.recalculFait())
-        dialogues_.informer(ecrire(lot_.rapport()));
+        dialogues_.informer(totaux(lot_.rapport()) + '\n' + ecrire(lot_.rapport()));
 }
 
 void TFMajTarifs::BApercuClick() {
