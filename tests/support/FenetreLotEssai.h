@@ -1,5 +1,6 @@
 // Plays the wizard for the batch: the choices as set, and what the batch shows recorded as one sequence of
-// events ("? question", "[0] product", "[1] count", "! notice", "!! pass done", "== round store").
+// events ("? question", "[0] product", "[1] count", "! notice", "!! pass done", "== round store",
+// "[passe] pass products").
 #pragma once
 
 #include <string>
@@ -25,6 +26,9 @@ public:
     std::string numeroBon() const override { return bon; }
     void magasinCommence(int tour, const std::string& code) override {
         evenements.push_back("== " + std::to_string(tour) + " " + code);
+    }
+    void passeCommence(int passe, int produits) override {
+        evenements.push_back("[passe] " + std::to_string(passe) + " " + std::to_string(produits));
     }
     void produitCommence(const std::string& code) override {
         evenements.push_back("[0] " + code);
