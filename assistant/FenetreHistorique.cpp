@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLegendMarker>
+#include <QMouseEvent>
 #include <QLocale>
 #include <QSplitter>
 #include <QToolTip>
@@ -162,12 +163,11 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
         serie->attachAxis(temps);
         serie->attachAxis(quantite);
     }
-    for (QScatterSeries* points : {PointsPmup, PointsStock, StockNegatif})
-        connect(points, &QScatterSeries::hovered, this,
-                [this, points](const QPointF& point, bool dessus) { pointSurvole(*points, point, dessus); });
     Courbe = new QChartView(graphique, this);
     Courbe->setObjectName(QStringLiteral("Courbe"));
     Courbe->setRenderHint(QPainter::Antialiasing);
+    Courbe->viewport()->setMouseTracking(true);
+    Courbe->viewport()->installEventFilter(this);
 
     Fermer = new QPushButton(QStringLiteral("&Fermer"), this);
     Fermer->setDefault(true);
@@ -188,24 +188,29 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
     cadre->addLayout(boutons);
 }
 
-void TFHistorique::pointSurvole(const QScatterSeries& serie, const QPointF& point, bool dessus) {
-    if (!dessus) {
-        QToolTip::hideText();
-        return;
+bool TFHistorique::eventFilter(QObject* cible, QEvent* evenement) {
+    if (cible == Courbe->viewport() && evenement->type() == QEvent::MouseMove) {
+        const auto* souris = static_cast<QMouseEvent*>(evenement);
+        survoler(Courbe->chart()->mapFromScene(Courbe->mapToScene(souris->position().toPoint())),
+                 souris->globalPosition().toPoint());
     }
+    return QDialog::eventFilter(cible, evenement);
+}
+
+void TFHistorique::survoler(const QPointF& pointeur, const QPoint& ecran) {
+    constexpr double kRayon = 6;  // pixels around a point
+    QChart& graphique = *Courbe->chart();
     const auto& mouvements = historique_.historique.mouvements;
-    std::size_t proche = 0;
-    double distance = std::numeric_limits<double>::max();
-    for (std::size_t i = 0; i < mouvements.size(); ++i) {
-        const EtatCout& etat = mouvements[i].second;
-        const double valeur = &serie == PointsPmup ? etat.Pmup.versReel() : etat.Qte.versReel();
-        const double d = std::abs(moment(mouvements[i].first.DATE_BON) - point.x()) + std::abs(valeur - point.y());
-        if (d < distance) {
-            distance = d;
-            proche = i;
+    for (const auto& [ligne, etat] : mouvements) {
+        const double quand = static_cast<double>(moment(ligne.DATE_BON));
+        for (const auto& [serie, valeur] : {std::pair(PointsPmup, etat.Pmup.versReel()),
+                                            std::pair(PointsStock, etat.Qte.versReel())}) {
+            const QPointF point = graphique.mapToPosition(QPointF(quand, valeur), serie);
+            if (std::abs(point.x() - pointeur.x()) <= kRayon && std::abs(point.y() - pointeur.y()) <= kRayon) {
+                QToolTip::showText(ecran, texte(decrireMouvement(ligne, etat)), Courbe);
+                return;
+            }
         }
     }
-    if (mouvements.empty()) return;
-    QToolTip::showText(QCursor::pos(), texte(decrireMouvement(mouvements[proche].first, mouvements[proche].second)),
-                       Courbe);
+    QToolTip::hideText();
 }

@@ -30,9 +30,12 @@ public:
     QScatterSeries* StockNegatif;  // the points where the stock is below zero
     QPushButton* Fermer;
 
+protected:
+    bool eventFilter(QObject* cible, QEvent* evenement) override;
+
 private:
-    // The movement whose point of that series is nearest the one hovered.
-    void pointSurvole(const QScatterSeries& serie, const QPointF& point, bool dessus);
+    // The movement whose point lies under the pointer (chart coordinates) is told beside it.
+    void survoler(const QPointF& pointeur, const QPoint& ecran);
 
     HistoriqueProduit historique_;
 };

@@ -182,7 +182,7 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     LApercu->hide();
     auto* ligneHistorique = new QHBoxLayout;
     ligneHistorique->addWidget(LApercu, 1);
-    ligneHistorique->addWidget(BHist);
+    ligneHistorique->addWidget(BHist, 0, Qt::AlignRight);
     page->addLayout(ligneHistorique);
 
     BPrec = bouton(QStringLiteral("< &Précedent"), "BPrec", this);

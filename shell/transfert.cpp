@@ -13,6 +13,8 @@
 namespace {
 
 const QSize kTailleImage(257, 281);
+// The icon and the buttons of a title bar, with their margins.
+constexpr int kBoutonsDeTitre = 120;
 
 }  // namespace
 
@@ -49,7 +51,11 @@ TFtransfert::TFtransfert(const QLineEdit& EIP, ui::Application& application, con
     cadre->setContentsMargins(8, 8, 8, 8);
     cadre->setSpacing(6);
     cadre->addWidget(Label1);
-    cadre->addWidget(Image1);
+    cadre->addWidget(Image1, 0, Qt::AlignHCenter);
+    // Wide enough for its whole title beside the buttons a window manager puts in the title bar.
+    QFont titre = font();
+    titre.setBold(true);
+    Label1->setMinimumWidth(QFontMetrics(titre).horizontalAdvance(windowTitle()) + kBoutonsDeTitre);
 
     dialogues.relier(bouton, &QPushButton::clicked, this, &TFtransfert::boutonClick);
     move(281, 69);

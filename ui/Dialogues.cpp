@@ -1,6 +1,7 @@
 #include "Dialogues.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -80,6 +81,12 @@ Dialogues::Dialogues(QString titre, Repondeur repondeur)
     : titre_(std::move(titre)), repondeur_(std::move(repondeur)) {}
 
 QMessageBox::StandardButton Dialogues::montrer(QMessageBox& boite) const {
+    // A line without a blank (a file's path) kept whole: the box is at least as wide as it.
+    int largeur = 0;
+    for (const QString& ligne : boite.text().split(QLatin1Char('\n')))
+        if (!ligne.contains(QLatin1Char(' '))) largeur = std::max(largeur, boite.fontMetrics().horizontalAdvance(ligne));
+    if (largeur > 0)
+        boite.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(largeur + 8));
     if (repondeur_) return repondeur_(boite);
     return static_cast<QMessageBox::StandardButton>(boite.exec());
 }
