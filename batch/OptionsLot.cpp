@@ -193,6 +193,7 @@ const std::vector<DescriptionSortie>& descriptionsSorties() {
         {kArrete,
          "arrêté à la demande (SIGTERM ou SIGINT) : les produits recalculés avant l'arrêt sont enregistrés,\n"
          "les prix des produits ne sont pas dérivés ; relancer le recalcul le termine"},
+        {kRapportPerdu, "recalcul terminé et enregistré, mais le rapport n'a pas pu être écrit (le message dit pourquoi)"},
     };
     return sorties;
 }

@@ -225,8 +225,9 @@ TEST_F(LotCommandeTest, SigtermArreteApresLeProduitEnCours) {
     EXPECT_TRUE(libre->estNul("select p_distht from produit where c_produit='P1'")) << "no price derived";
     const std::string texte = contenu(rapport);
     EXPECT_NE(texte.find("RECALCUL ARRÊTÉ À LA DEMANDE"), std::string::npos) << texte.substr(0, 200);
-    EXPECT_EQ(static_cast<int>(std::count(texte.begin(), texte.end(), '\n')) - 2 - 4, ecrits)
-        << "one row per written product, after the heading and the titles, before the totals";
+    int lignes = 0;
+    for (std::size_t i = texte.find("\nM1;"); i != std::string::npos; i = texte.find("\nM1;", i + 1)) ++lignes;
+    EXPECT_EQ(lignes, ecrits) << "one row per written product";
 }
 
 TEST_F(LotCommandeTest, ValidationParLotSousVerrouNeChangeRien) {
@@ -271,7 +272,10 @@ TEST_F(LotCommandeTest, ApercuEnCsvPuisRapportDuRecalculReel) {
     EXPECT_NE(csv.find("\r\nM1;P2;Pâte à crêpes;1,0000;1,5000;0,5000;0,0000;1,0000;1;1,2500\r\nM1;P1;Farine;;3,0000;;"
                        "0,0000;20,0000;0;0,0000\r\n"),
               std::string::npos) << csv;
-    EXPECT_NE(csv.find("Valeur du stock (quantité recalculée × coût) : 1,00 → 61,50"), std::string::npos) << csv;
+    // Like with like: P1 had no cost before, so it is counted apart rather than as worth nothing before.
+    EXPECT_NE(csv.find("Valeur du stock (quantité recalculée × coût) : 1,00 → 1,50\r\nProduits sans coût avant le "
+                       "recalcul, hors de la valeur du stock : 1\r\n"),
+              std::string::npos) << csv;
 
     // The real run writes the same table to the report file it names last.
     DossierEssai donnees("donnees");
