@@ -10,10 +10,11 @@
 
 namespace {
 
-// The prices that cross from one store to another: transfer lines between two stores, and finished-product
-// lines whose components leave another store. Only validated documents move stock.
+// The prices that cross from one store to another: transfer lines, and finished-product lines whose
+// components leave another store. Only validated documents move stock. A transfer's lines of one product
+// are written together and have no line number of their own: they are told apart by document and product.
 constexpr const char* kSqlPrixCroises =
-    "select 'T', dt.numbon, dt.ordre, dt.c_produit, dt.puht, bt.magsource, bt.magdest from d_transf dt "
+    "select 'T', dt.numbon, 0, dt.c_produit, dt.puht, bt.magsource, bt.magdest from d_transf dt "
     "join bon_transf bt on bt.numbon = dt.numbon where bt.valide = 'OUI' and bt.magsource <> bt.magdest "
     "union all "
     "select 'P', da.numbon, da.ordre, da.c_produit, da.pmup, ba.magcomposant, ba.magensemble from d_assemb da "
@@ -21,19 +22,32 @@ constexpr const char* kSqlPrixCroises =
 
 struct PrixCroise {
     std::string source, destination;
-    std::string valeur;  // as read, NULL as "NULL": compared as the database holds it
+    // Each line's value as read, NULL as "NULL", in text order: compared as the database holds them.
+    std::vector<std::string> valeurs;
 };
-using PrixCroises = std::map<std::string, PrixCroise>;  // by kind, document, line and product
+// By kind, document, line (a production's) and product: "T 12 P1", "P 7/2 F".
+using PrixCroises = std::map<std::string, PrixCroise>;
 
 PrixCroises lirePrixCroises(Connexion& base) {
     PrixCroises prix;
     Requete requete(base, kSqlPrixCroises);
     for (requete.open(); !requete.eof(); requete.next()) {
-        const std::string cle = requete.texte(0) + " " + requete.texte(1) + "/" + requete.texte(2) + " " +
-                                requete.texte(3);
-        prix[cle] = {requete.texte(5), requete.texte(6), requete.estNul(4) ? "NULL" : requete.texte(4)};
+        const std::string genre = requete.texte(0);
+        const std::string cle = genre + " " + requete.texte(1) + (genre == "P" ? "/" + requete.texte(2) : "") +
+                                " " + requete.texte(3);
+        PrixCroise& p = prix[cle];
+        p.source = requete.texte(5);
+        p.destination = requete.texte(6);
+        p.valeurs.push_back(requete.estNul(4) ? "NULL" : requete.texte(4));
     }
+    for (auto& [cle, p] : prix) std::sort(p.valeurs.begin(), p.valeurs.end());
     return prix;
+}
+
+std::string joindre(const std::vector<std::string>& morceaux, const std::string& entre) {
+    std::string texte;
+    for (const std::string& morceau : morceaux) texte += (texte.empty() ? "" : entre) + morceau;
+    return texte;
 }
 
 // The window the store runs see: the company's window, but for the store and the answers; the notices of
@@ -148,11 +162,6 @@ std::vector<std::vector<std::string>> ordreDesMagasins(const std::vector<std::st
 }
 
 std::string decrireBilan(const BilanSociete& bilan, bool magasinPrixParDefaut) {
-    const auto joindre = [](const std::vector<std::string>& morceaux, const std::string& entre) {
-        std::string texte;
-        for (const std::string& morceau : morceaux) texte += (texte.empty() ? "" : entre) + morceau;
-        return texte;
-    };
     std::vector<std::string> groupes;
     for (const auto& groupe : bilan.groupes) groupes.push_back(joindre(groupe, " ↔ "));
     std::string texte = "Ordre des magasins : " + joindre(groupes, " → ") + "\n";
@@ -204,7 +213,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 std::string lignes;
                 for (const auto& [cle, p] : prix)
                     if (aRecalculer.count(p.destination)) lignes += "\n  " + cle + " (" + p.source + " → " +
-                                                                    p.destination + ") : " + p.valeur;
+                                                                    p.destination + ") : " + joindre(p.valeurs, ", ");
                 throw ErreurTours("Les prix entre les magasins " + groupe.front() + " à " + groupe.back() +
                                   " bougent encore après " + std::to_string(choix.toursMax) +
                                   " tours ; lignes encore en mouvement :" + lignes);
@@ -237,7 +246,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 // The prices this run changed send their destination stores of the group round again.
                 const PrixCroises apres = lirePrixCroises(datam_.dbsource);
                 for (const auto& [cle, p] : apres) {
-                    if (prix[cle].valeur == p.valeur) continue;
+                    if (prix[cle].valeurs == p.valeurs) continue;
                     ++passage.prixModifies;
                     if (std::find(groupe.begin(), groupe.end(), p.destination) != groupe.end())
                         aRecalculer.insert(p.destination);

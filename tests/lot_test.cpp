@@ -269,10 +269,10 @@ void garnir(SocieteEssai& soc) {
     soc.ligneLivraison(2, 1, "P1", 2, 1, 0, 20);
     soc.ligneLivraison(2, 2, "P2", 1, 1, 0, 20);
     soc.bonSortie(3, "2026-01-03", "M1");
-    soc.ligneSortie(3, 1, "P2", 1, 1, 0, 20);
+    soc.ligneSortie(3, "P2", 1, 1, 0, 20);
     soc.bonTransfert(4, "2026-01-03", "M1", "M2");
-    soc.ligneTransfert(4, 1, "P1", 1, 0, 20);
-    soc.ligneTransfert(4, 2, "P2", 1, 0, 20);
+    soc.ligneTransfert(4, "P1", 1, 0, 20);
+    soc.ligneTransfert(4, "P2", 1, 0, 20);
     soc.bonProduction(5, "2026-01-04", "M1", "M1");
     soc.ligneProduction(5, 1, "F", 1, 1, 0);
     soc.composantProduction(5, 1, 1, "P1", 2, 0);

@@ -49,11 +49,11 @@ void garnir(SocieteEssai& soc, const std::string& amont, const std::string& mili
     soc.bonEntree(1, "2026-01-01", amont);
     soc.ligneEntree(1, 1, "P", 10, 1, 14);
     soc.bonTransfert(2, "2026-01-02", amont, milieu);
-    soc.ligneTransfert(2, 1, "P", 6, 0, 20);
+    soc.ligneTransfert(2, "P", 6, 0, 20);
     soc.bonTransfert(3, "2026-01-03", milieu, aval);
-    soc.ligneTransfert(3, 1, "P", 3, 0, 20);
+    soc.ligneTransfert(3, "P", 3, 0, 20);
     soc.bonTransfert(4, "2026-01-03", aval, milieu);
-    soc.ligneTransfert(4, 1, "P", 2, 0, 20);
+    soc.ligneTransfert(4, "P", 2, 0, 20);
     soc.bonEntree(5, "2026-01-03", aval);
     soc.ligneEntree(5, 1, "P", 1, 1, 17.5);
     soc.bonLivraison(6, "2026-01-04", milieu);
@@ -171,7 +171,7 @@ TEST_F(SocieteTest, AuDelaDuNombreDeToursLeRecalculSArreteEnNommantLesLignes) {
         EXPECT_TRUE(message.starts_with("Les prix entre les magasins B à C bougent encore après 1 tours ; lignes encore "
                                         "en mouvement :"))
             << message;
-        EXPECT_NE(message.find("T 4/1 P (C → B) : "), std::string::npos) << message;
+        EXPECT_NE(message.find("T 4 P (C → B) : "), std::string::npos) << message;
     }
 }
 
