@@ -1,6 +1,7 @@
 #include "Societe.h"
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <map>
 
@@ -10,21 +11,30 @@
 
 namespace {
 
-// The prices that cross from one store to another: transfer lines, and finished-product lines whose
-// components leave another store. Only validated documents move stock. A transfer's lines of one product
-// are written together and have no line number of their own: they are told apart by document and product.
+// The prices that a store's run writes and a store's run reads: transfer lines, and finished-product lines
+// written from their components' costs. Only validated documents move stock. A store that sends to itself
+// (a transfer, or a production that consumes and makes in the same store) reads at its next run what its
+// last run wrote, like any other store. A transfer's lines of one product are written together and have no
+// line number of their own: they are told apart by document and product.
 constexpr const char* kSqlPrixCroises =
     "select 'T', dt.numbon, 0, dt.c_produit, dt.puht, bt.magsource, bt.magdest from d_transf dt "
-    "join bon_transf bt on bt.numbon = dt.numbon where bt.valide = 'OUI' and bt.magsource <> bt.magdest "
+    "join bon_transf bt on bt.numbon = dt.numbon where bt.valide = 'OUI' "
     "union all "
     "select 'P', da.numbon, da.ordre, da.c_produit, da.pmup, ba.magcomposant, ba.magensemble from d_assemb da "
-    "join bon_assemb ba on ba.numbon = da.numbon where ba.valide = 'OUI' and ba.magcomposant <> ba.magensemble";
+    "join bon_assemb ba on ba.numbon = da.numbon where ba.valide = 'OUI'";
 
 struct PrixCroise {
     std::string source, destination;
-    // Each line's value as read, NULL as "NULL", in text order: compared as the database holds them.
+    // Each line's value, NULL as "NULL", in text order; written in the fewest digits that give the same
+    // double back, so that equal texts are equal values.
     std::vector<std::string> valeurs;
 };
+
+std::string texteExact(double x) {
+    char texte[32];
+    const auto fin = std::to_chars(texte, texte + sizeof texte, x).ptr;
+    return std::string(texte, fin);
+}
 // By kind, document, line (a production's) and product: "T 12 P1", "P 7/2 F".
 using PrixCroises = std::map<std::string, PrixCroise>;
 
@@ -38,7 +48,7 @@ PrixCroises lirePrixCroises(Connexion& base) {
         PrixCroise& p = prix[cle];
         p.source = requete.texte(5);
         p.destination = requete.texte(6);
-        p.valeurs.push_back(requete.estNul(4) ? "NULL" : requete.texte(4));
+        p.valeurs.push_back(requete.estNul(4) ? "NULL" : texteExact(requete.reel(4)));
     }
     for (auto& [cle, p] : prix) std::sort(p.valeurs.begin(), p.valeurs.end());
     return prix;
@@ -208,16 +218,21 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
 
     for (const std::vector<std::string>& groupe : bilan.groupes) {
         std::set<std::string> aRecalculer(groupe.begin(), groupe.end());
+        std::set<std::string> enMouvement;  // the lines into the group its last round changed
         for (int tour = 1; !aRecalculer.empty(); ++tour) {
             if (tour > choix.toursMax) {
                 std::string lignes;
-                for (const auto& [cle, p] : prix)
-                    if (aRecalculer.count(p.destination)) lignes += "\n  " + cle + " (" + p.source + " → " +
-                                                                    p.destination + ") : " + joindre(p.valeurs, ", ");
-                throw ErreurTours("Les prix entre les magasins " + groupe.front() + " à " + groupe.back() +
+                for (const std::string& cle : enMouvement)
+                    if (aRecalculer.count(prix[cle].destination))
+                        lignes += "\n  " + cle + " (" + prix[cle].source + " → " + prix[cle].destination +
+                                  ") : " + joindre(prix[cle].valeurs, ", ");
+                throw ErreurTours((groupe.size() == 1 ? "Les prix du magasin " + groupe.front() + " vers lui-même"
+                                                      : "Les prix entre les magasins " + groupe.front() + " à " +
+                                                            groupe.back()) +
                                   " bougent encore après " + std::to_string(choix.toursMax) +
                                   " tours ; lignes encore en mouvement :" + lignes);
             }
+            enMouvement.clear();
             TourMagasins passage{tour, {}, 0};
             for (const std::string& magasin : groupe) {
                 if (!aRecalculer.erase(magasin)) continue;
@@ -248,8 +263,9 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 for (const auto& [cle, p] : apres) {
                     if (prix[cle].valeurs == p.valeurs) continue;
                     ++passage.prixModifies;
-                    if (std::find(groupe.begin(), groupe.end(), p.destination) != groupe.end())
-                        aRecalculer.insert(p.destination);
+                    if (std::find(groupe.begin(), groupe.end(), p.destination) == groupe.end()) continue;
+                    aRecalculer.insert(p.destination);
+                    enMouvement.insert(cle);
                 }
                 prix = apres;
             }

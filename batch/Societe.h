@@ -1,6 +1,7 @@
 // The whole company in one run: every store recalculated in the order in which transfers and productions
-// carry costs from one store to another, and each group of stores that feed each other run again until
-// no price crossing between them changes. The product prices come from one store, applied once at the end.
+// carry costs from one store to another, and each group of stores that feed each other (or a store that
+// feeds itself) run again until no price crossing between them changes: the fixed point of repeated store
+// runs, or an error past a cap. The product prices come from one store, applied once at the end.
 #pragma once
 
 #include <set>
@@ -45,7 +46,7 @@ struct BilanSociete {
 // "(le premier par code)" when nobody named it. One line each.
 std::string decrireBilan(const BilanSociete& bilan, bool magasinPrixParDefaut);
 
-// Past the cap, a group's crossing prices were still moving: the message lists them.
+// Past the cap, a group's crossing prices were still moving: the message lists those its last round moved.
 class ErreurTours : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

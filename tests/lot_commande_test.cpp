@@ -314,10 +314,11 @@ TEST(LotCommandeDemo, TousLesMagasinsJusquAuxPrixStablesOuArretAuPlafond) {
     const std::string liste = std::string(std::getenv("PMUP_FBROOT")) + "/data/societes.fdb";
     std::filesystem::copy_file(dossier / kFichierSocietes, liste, std::filesystem::copy_options::overwrite_existing);
 
+    // DEP makes products from its own components: one run of it moves the prices it reads itself.
     Resultat r = lancer("--societe LEMOINE --tous-magasins --tours-max 1 --oui");
     EXPECT_EQ(r.statut, 4) << r.sortie;
-    EXPECT_NE(r.sortie.find("Les prix entre les magasins M01 à M02 bougent encore après 1 tours ; lignes encore en "
-                            "mouvement :\n  "),
+    EXPECT_NE(r.sortie.find("Les prix du magasin DEP vers lui-même bougent encore après 1 tours ; lignes encore en "
+                            "mouvement :\n  P "),
               std::string::npos) << r.sortie;
 
     DossierEssai donnees("donnees");
