@@ -399,7 +399,7 @@ void TFMajTarifs::BAppClick() {
                                  ecrire(tousLesMagasins ? societe.rapport() : lot_.rapport()).toStdString());
     }
     if (tousLesMagasins && societe.recalculFait())
-        dialogues_.informer(QString::fromStdString(decrireBilan(bilan, false)) +
+        dialogues_.informer(QString::fromStdString(decrireBilan(bilan)) +
                             QStringLiteral("Rapport du recalcul : ") + ecrire(societe.rapport()));
     else if (!tousLesMagasins && lot_.recalculFait())
         dialogues_.informer(QStringLiteral("Rapport du recalcul : ") + ecrire(lot_.rapport()));

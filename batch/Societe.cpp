@@ -171,7 +171,21 @@ std::vector<std::vector<std::string>> ordreDesMagasins(const std::vector<std::st
     return ordre;
 }
 
-std::string decrireBilan(const BilanSociete& bilan, bool magasinPrixParDefaut) {
+std::map<std::string, std::string> magasinsDeLaSociete(Connexion& base) {
+    std::map<std::string, std::string> magasins;
+    Requete liste(base, "select codemagasin, magasin from magasins");
+    for (liste.open(); !liste.eof(); liste.next()) magasins.emplace(liste.texte(0), liste.texte(1));
+    return magasins;
+}
+
+std::string magasinDesPrix(const std::map<std::string, std::string>& magasins, const std::string& demande) {
+    if (magasins.empty()) throw ErreurSaisie(kMessageMagasin);
+    if (demande.empty()) return magasins.begin()->first;
+    if (!magasins.count(demande)) throw ErreurSaisie("Magasin des prix inconnu dans la société : " + demande);
+    return demande;
+}
+
+std::string decrireBilan(const BilanSociete& bilan) {
     std::vector<std::string> groupes;
     for (const auto& groupe : bilan.groupes) groupes.push_back(joindre(groupe, " ↔ "));
     std::string texte = "Ordre des magasins : " + joindre(groupes, " → ") + "\n";
@@ -180,7 +194,7 @@ std::string decrireBilan(const BilanSociete& bilan, bool magasinPrixParDefaut) {
                  std::to_string(tour.prixModifies) + " prix entre magasins modifiés\n";
     if (bilan.executions > 0)
         texte += std::to_string(bilan.executions) + " recalculs de magasin. Prix des produits depuis le magasin " +
-                 bilan.magasinPrix + (magasinPrixParDefaut ? " (le premier par code)" : "") + ".\n";
+                 bilan.magasinPrix + (bilan.magasinPrixParDefaut ? " (le premier par code)" : "") + ".\n";
     return texte;
 }
 
@@ -190,25 +204,19 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
     rapport_ = Rapport{datam_.socsource.texte("SOCIETE"), "tous", false, {}};
     recalculFait_ = false;
     std::map<std::string, std::string> noms;
-    std::vector<std::string> magasins;
-    for (form1_.Modele.first(); !form1_.Modele.eof(); form1_.Modele.next()) {
-        magasins.push_back(form1_.Modele.texte("CODEMAGASIN"));
-        noms[magasins.back()] = form1_.Modele.texte("MAGASIN");
-    }
-    std::sort(magasins.begin(), magasins.end());
-    if (magasins.empty()) throw ErreurSaisie(kMessageMagasin);
-    BilanSociete bilan;
-    bilan.magasinPrix = choix.magasinPrix.empty() ? magasins.front() : choix.magasinPrix;
-    if (!noms.count(bilan.magasinPrix))
-        throw ErreurSaisie("Magasin des prix inconnu dans la société : " + bilan.magasinPrix);
-
     PrixCroises prix;
-    std::vector<LienMagasins> liens;
     try {
+        noms = magasinsDeLaSociete(datam_.dbsource);
         prix = lirePrixCroises(datam_.dbsource);
     } catch (const ErreurBase& erreur) {
-        throw expliquerErreur(erreur, "les transferts et les productions entre magasins");
+        throw expliquerErreur(erreur, "les magasins, les transferts et les productions entre eux");
     }
+    BilanSociete bilan;
+    bilan.magasinPrix = magasinDesPrix(noms, choix.magasinPrix);
+    bilan.magasinPrixParDefaut = choix.magasinPrix.empty();
+    std::vector<std::string> magasins;
+    for (const auto& [code, nom] : noms) magasins.push_back(code);
+    std::vector<LienMagasins> liens;
     for (const auto& [cle, p] : prix) liens.push_back({p.source, p.destination});
     bilan.groupes = ordreDesMagasins(magasins, liens);
 
@@ -245,7 +253,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                     form1_.produit.setSql(kSqlProduitsDemarrage);
                     form1_.produit.open();
                 }
-                FenetreMagasin fenetreMagasin(fenetre, magasin, noms[magasin]);
+                FenetreMagasin fenetreMagasin(fenetre, magasin, noms.at(magasin));
                 RecalculLot lot(datam_, form1_);
                 lot.setValidation(validation);
                 lot.setParmiLesMagasins(magasin == bilan.magasinPrix);

@@ -288,7 +288,7 @@ int recalculerLaSociete(const Options& options, Tdatam& datam, TForm1& form1, Va
         return dynamic_cast<const ErreurTours*>(&erreur) ? kPrixInstables : kEchec;
     }
     fenetre.finirLigne();
-    std::printf("%s", decrireBilan(bilan, options.societeEntiere.magasinPrix.empty()).c_str());
+    std::printf("%s", decrireBilan(bilan).c_str());
     if (!societe.recalculFait()) return kSucces;
     std::printf("Rapport du recalcul : %s\n", ecrireLeRapport(options, societe.rapport()).c_str());
     return kSucces;
