@@ -295,17 +295,16 @@ int recalculerLaSociete(const Options& options, Tdatam& datam, TForm1& form1, Va
 }
 
 int executer(const Options& options) {
-    std::string adresse;
-    Validation validation;
+    Reglages reglages;
     try {
-        const auto parametres = lireVeridoru(dossierVeridoru(dossierExecutable()));
-        adresse = adresseServeurConfiguree(parametres);
-        validation = options.validation.value_or(lireValidation(validationConfiguree(parametres)));
-    } catch (const std::exception& erreur) {
+        reglages = lireReglages(dossierVeridoru(dossierExecutable()));
+    } catch (const ErreurReglages& erreur) {
         // Run on local files instead, a job meant for a server would change the wrong databases.
         throw std::runtime_error(std::string("Fichier de paramètres illisible ou incorrect : le recalcul n'est pas lancé.\n") +
                                  erreur.what());
     }
+    const std::string& adresse = reglages.adresse;
+    const Validation validation = options.validation.value_or(reglages.validation);
     std::string erreurListe;
     Tdatam datam(adresse, [&](const std::exception& e) { erreurListe = e.what(); });
     if (!erreurListe.empty()) throw std::runtime_error(erreurListe);

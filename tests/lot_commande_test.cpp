@@ -259,6 +259,19 @@ TEST_F(LotCommandeTest, FichierDeParametres) {
     EXPECT_EQ(r.statut, 1) << r.sortie;
     EXPECT_NE(r.sortie.find("le serveur ne répond pas"), std::string::npos) << r.sortie;
 
+    // A fourth line that names no way of committing: refused as the window refuses it, nothing written.
+    for (const char* validation : {"abc", "0"}) {
+        ecrire("1\r\n" + adresseServeurEssai() + "\r\nmabase\r\n" + validation);
+        libre->sql("update stock set puht=null");
+        r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+        EXPECT_EQ(r.statut, 1) << r.sortie;
+        EXPECT_NE(r.sortie.find("Fichier de paramètres illisible ou incorrect : le recalcul n'est pas lancé.\n"),
+                  std::string::npos) << r.sortie;
+        EXPECT_NE(r.sortie.find(std::string("4e ligne : validation inconnue : « ") + validation + " »"),
+                  std::string::npos) << r.sortie;
+        EXPECT_TRUE(libre->estNul("select puht from stock"));
+    }
+
     // A line of blanks is no address.
     ecrire("1\r\n   \r\nmabase");
     libre->sql("update stock set puht=null");
