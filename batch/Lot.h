@@ -69,10 +69,6 @@ public:
         preparer(fenetre);
         executer(fenetre);
     }
-    // Its two halves: the scope's product list and the store check; then the confirmation, both passes and
-    // the finishing price statements. Between them the product list holds the products to recalculate.
-    void preparer(FenetreLot& fenetre);
-    void executer(FenetreLot& fenetre);
 
     void setValidation(Validation validation) { validation_ = validation; }
     // A preview: the same passes, no question asked and no price statement, in one transaction rolled back
@@ -100,6 +96,11 @@ public:
 
 private:
     class Validations;
+
+    // The run's two halves: the scope's product list and the store check; then the confirmation, both passes
+    // and the finishing price statements, which run even when the list holds no product.
+    void preparer(FenetreLot& fenetre);
+    void executer(FenetreLot& fenetre);
 
     void preparerPortee(FenetreLot& fenetre);
     // Prepares every statement the run executes, before anything is written.

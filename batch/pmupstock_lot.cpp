@@ -79,8 +79,9 @@ puis les prix d'achat et de vente, et écrit le rapport de ce qui a changé, pro
 
 L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécutable s'il y est, sinon dans
 $XDG_CONFIG_HOME/pmupstock/ (par défaut ~/.config/pmupstock/) ; sans fichier, les bases sont locales, et
-un fichier illisible arrête le recalcul. Un choix qui ne retient aucun produit ne modifie rien.
-Codes de sortie : 0 recalcul terminé (ou rien à recalculer), 1 erreur, 2 mauvais usage ou choix inconnu,
+un fichier illisible ou incorrect arrête le recalcul. Un choix qui ne retient aucun produit n'en
+recalcule aucun, mais les prix des produits sont dérivés de nouveau, comme à la fin de tout recalcul.
+Codes de sortie : 0 recalcul terminé, 1 erreur, 2 mauvais usage ou choix inconnu,
 3 mot de passe refusé, 4 prix entre magasins encore en mouvement après --tours-max tours.
 )";
 
@@ -345,13 +346,7 @@ int executer(const Options& options) {
     std::FILE* progression = options.apercu ? stderr : stdout;
     TerminalLot fenetre(choix, progression, isatty(fileno(progression)));
     try {
-        lot.preparer(fenetre);
-        if (form1.produit.recordCount() == 0) {
-            std::fprintf(progression, "Aucun produit à recalculer pour ce choix dans le magasin %s : rien n'est modifié.\n",
-                         choix.magasin.c_str());
-            return kSucces;
-        }
-        lot.executer(fenetre);
+        lot.appliquer(fenetre);
     } catch (const std::exception& erreur) {
         fenetre.finirLigne();
         if (options.apercu) throw;

@@ -126,17 +126,23 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
     EXPECT_TRUE(libre->estNul("select p_distht from produit")) << "no price statement ran";
 }
 
-TEST_F(LotCommandeTest, UnChoixSansProduitLeDitEtNeModifieRien) {
+TEST_F(LotCommandeTest, UnChoixSansProduitRederiveQuandMemeLesPrix) {
+    // Flag NON: every product's price becomes its stock cost in the store, which the run does not recalculate
+    // (a recalculation of P1 would make it 3).
+    libre->sql("update entete set majprixachatproduit='NON'");
+    libre->sql("update stock set puht=3.5");
     libre->marges("P1", 10, 0, 0, 0, 0, 0);
     for (const char* choix : {"--portee produits --de Q1 --a Q9", "--portee familles --de X --a Y",
                               "--portee bon --bon 77"}) {
+        libre->sql("update produit set puht=1, p_distht=null");
         const Resultat r = lancer(std::string("--societe LIBRE --magasin M1 --oui ") + choix);
         EXPECT_EQ(r.statut, 0) << choix << "\n" << r.sortie;
-        EXPECT_NE(r.sortie.find("Aucun produit à recalculer"), std::string::npos) << choix << "\n" << r.sortie;
-        EXPECT_EQ(r.sortie.find("effectuée"), std::string::npos) << choix << "\n" << r.sortie;
+        EXPECT_EQ(r.sortie.find("Recalcul du pmup pour le produit"), std::string::npos) << choix << "\n" << r.sortie;
+        EXPECT_NE(r.sortie.find("Mise à Jour des pmup effectuée !"), std::string::npos) << choix << "\n" << r.sortie;
+        EXPECT_EQ(libre->reel("select puht from stock"), 3.5) << choix;
+        EXPECT_EQ(libre->reel("select puht from produit"), 3.5) << choix << ": upprod under NON";
+        EXPECT_EQ(libre->reel("select p_distht from produit"), 3.85) << choix << ": upprod1";
     }
-    EXPECT_TRUE(libre->estNul("select puht from stock"));
-    EXPECT_TRUE(libre->estNul("select p_distht from produit"));
 }
 
 TEST_F(LotCommandeTest, AnnonceDeFinSeulementQuandToutEstFait) {
