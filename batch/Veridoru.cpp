@@ -114,3 +114,20 @@ std::string validationConfiguree(const std::optional<std::vector<std::string>>& 
     if (!lignes || lignes->size() < 4 || (*lignes)[3].empty()) return "produit";
     return (*lignes)[3];
 }
+
+Reglages lireReglages(const std::filesystem::path& dossier) {
+    std::optional<std::vector<std::string>> lignes;
+    try {
+        lignes = lireVeridoru(dossier);
+    } catch (const std::runtime_error& erreur) {
+        throw ErreurReglages(erreur.what());
+    }
+    Reglages reglages;
+    reglages.adresse = adresseServeurConfiguree(lignes);
+    try {
+        reglages.validation = lireValidation(validationConfiguree(lignes));
+    } catch (const ErreurSaisie& erreur) {
+        throw ErreurReglages("Le fichier \"" + trouverVeridoru(dossier)->string() + "\", 4e ligne : " + erreur.what());
+    }
+    return reglages;
+}

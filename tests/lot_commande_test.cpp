@@ -135,17 +135,23 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
     EXPECT_TRUE(libre->estNul("select p_distht from produit")) << "no price statement ran";
 }
 
-TEST_F(LotCommandeTest, UnChoixSansProduitLeDitEtNeModifieRien) {
+TEST_F(LotCommandeTest, UnChoixSansProduitRederiveQuandMemeLesPrix) {
+    // Flag NON: every product's price becomes its stock cost in the store, which the run does not recalculate
+    // (a recalculation of P1 would make it 3).
+    libre->sql("update entete set majprixachatproduit='NON'");
+    libre->sql("update stock set puht=3.5");
     libre->marges("P1", 10, 0, 0, 0, 0, 0);
     for (const char* choix : {"--portee produits --de Q1 --a Q9", "--portee familles --de X --a Y",
                               "--portee bon --bon 77"}) {
+        libre->sql("update produit set puht=1, p_distht=null");
         const Resultat r = lancer(std::string("--societe LIBRE --magasin M1 --oui ") + choix);
         EXPECT_EQ(r.statut, 0) << choix << "\n" << r.sortie;
-        EXPECT_NE(r.sortie.find("Aucun produit à recalculer"), std::string::npos) << choix << "\n" << r.sortie;
-        EXPECT_EQ(r.sortie.find("effectuée"), std::string::npos) << choix << "\n" << r.sortie;
+        EXPECT_EQ(r.sortie.find("Recalcul du pmup pour le produit"), std::string::npos) << choix << "\n" << r.sortie;
+        EXPECT_NE(r.sortie.find("Mise à Jour des pmup effectuée !"), std::string::npos) << choix << "\n" << r.sortie;
+        EXPECT_EQ(libre->reel("select puht from stock"), 3.5) << choix;
+        EXPECT_EQ(libre->reel("select puht from produit"), 3.5) << choix << ": upprod under NON";
+        EXPECT_EQ(libre->reel("select p_distht from produit"), 3.85) << choix << ": upprod1";
     }
-    EXPECT_TRUE(libre->estNul("select puht from stock"));
-    EXPECT_TRUE(libre->estNul("select p_distht from produit"));
 }
 
 TEST_F(LotCommandeTest, AnnonceDeFinSeulementQuandToutEstFait) {
@@ -329,6 +335,19 @@ TEST_F(LotCommandeTest, FichierDeParametres) {
     EXPECT_EQ(r.statut, 1) << r.sortie;
     EXPECT_NE(r.sortie.find("le serveur ne répond pas"), std::string::npos) << r.sortie;
 
+    // A fourth line that names no way of committing: refused as the window refuses it, nothing written.
+    for (const char* validation : {"abc", "0"}) {
+        ecrire("1\r\n" + adresseServeurEssai() + "\r\nmabase\r\n" + validation);
+        libre->sql("update stock set puht=null");
+        r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+        EXPECT_EQ(r.statut, 1) << r.sortie;
+        EXPECT_NE(r.sortie.find("Fichier de paramètres illisible ou incorrect : le recalcul n'est pas lancé.\n"),
+                  std::string::npos) << r.sortie;
+        EXPECT_NE(r.sortie.find(std::string("4e ligne : validation inconnue : « ") + validation + " »"),
+                  std::string::npos) << r.sortie;
+        EXPECT_TRUE(libre->estNul("select puht from stock"));
+    }
+
     // A line of blanks is no address.
     ecrire("1\r\n   \r\nmabase");
     libre->sql("update stock set puht=null");
@@ -384,10 +403,11 @@ TEST(LotCommandeDemo, TousLesMagasinsJusquAuxPrixStablesOuArretAuPlafond) {
     const std::string liste = std::string(std::getenv("PMUP_FBROOT")) + "/data/societes.fdb";
     std::filesystem::copy_file(dossier / kFichierSocietes, liste, std::filesystem::copy_options::overwrite_existing);
 
+    // DEP makes products from its own components: one run of it moves the prices it reads itself.
     Resultat r = lancer("--societe LEMOINE --tous-magasins --tours-max 1 --oui");
     EXPECT_EQ(r.statut, 4) << r.sortie;
-    EXPECT_NE(r.sortie.find("Les prix entre les magasins M01 à M02 bougent encore après 1 tours ; lignes encore en "
-                            "mouvement :\n  "),
+    EXPECT_NE(r.sortie.find("Les prix du magasin DEP vers lui-même bougent encore après 1 tours ; lignes encore en "
+                            "mouvement :\n  P "),
               std::string::npos) << r.sortie;
 
     DossierEssai donnees("donnees");
