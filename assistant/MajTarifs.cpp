@@ -11,16 +11,14 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <ctime>
-#include <filesystem>
 #include <stdexcept>
 
+#include "Execution.h"
 #include "FenetreApercu.h"
 #include "FenetreHistorique.h"
 #include "Historique.h"
 #include "Placement.h"
 #include "SaisieBloquee.h"
-#include "Societe.h"
 #include "USTOCK.h"
 
 namespace {
@@ -420,48 +418,37 @@ void TFMajTarifs::executer(bool apercu, Travail travail) {
 }
 
 void TFMajTarifs::BAppClick() {
-    // The report of what the run wrote, on a line of its own, and what the run did; a run that stops leaves
-    // the report of what it committed.
-    const auto ecrire = [](const Rapport& rapport) {
-        const std::filesystem::path chemin =
-            cheminRapportParDefaut(rapport.societe, rapport.magasin, std::time(nullptr));
-        ecrireRapport(chemin, rapport, FormatCsv::Francais);
-        return QStringLiteral("Rapport du recalcul%1 :\n").arg(rapport.complet ? "" : " interrompu") +
-               QString::fromStdString(chemin.string());
-    };
-    const auto totaux = [](const Rapport& rapport) {
-        QString lignes;
-        for (const std::string& ligne : lignesTotaux(rapport, FormatCsv::Lecture))
-            lignes += QString::fromStdString(ligne) + '\n';
-        return lignes;
-    };
     if (!refusValidation_.empty()) throw ErreurSaisie(refusValidation_);
-    RecalculSociete societe(datam_, form1_);
-    const bool tousLesMagasins = CTousMagasins->isChecked();
-    BilanSociete bilan;
-    try {
-        executer(false, [&] {
-            if (tousLesMagasins) {
-                bilan = societe.appliquer(choix_, {choix_.codeMagasin(), ChoixSociete{}.toursMax}, validation_);
-            } else {
-                lot_.setApercu(false);
-                lot_.setValidation(validation_);
-                lot_.appliquer(choix_);
-            }
-        });
-    } catch (const std::exception& erreur) {
-        const bool recalcule = tousLesMagasins ? societe.recalculFait() : lot_.recalculFait();
-        if (!recalcule) throw;
-        // The path not last: the error box ends its message with a full stop.
-        const Rapport& rapport = tousLesMagasins ? societe.rapport() : lot_.rapport();
-        throw std::runtime_error(std::string(erreur.what()) + "\n\n" + ecrire(rapport).toStdString() + "\n\n" +
-                                 totaux(rapport).trimmed().toStdString());
-    }
-    if (tousLesMagasins && societe.recalculFait())
-        dialogues_.informer(QString::fromStdString(decrireBilan(bilan, false)) + '\n' + totaux(societe.rapport()) +
-                            '\n' + ecrire(societe.rapport()));
-    else if (!tousLesMagasins && lot_.recalculFait())
-        dialogues_.informer(totaux(lot_.rapport()) + '\n' + ecrire(lot_.rapport()));
+    DemandeExecution demande;
+    demande.tousMagasins = CTousMagasins->isChecked();
+    demande.societe.magasinPrix = choix_.codeMagasin();
+    demande.validation = validation_;
+    IssueExecution issue;
+    executer(false, [&] { issue = executerRecalcul(datam_, form1_, lot_, choix_, demande); });
+    if (issue.fin == FinExecution::Arretee) choix_.arrete();
+    montrerFin(issue);
+}
+
+void TFMajTarifs::montrerFin(const IssueExecution& issue) {
+    if (!issue.recalculFait) return;
+    std::string fin = texteFin(issue);
+    fin.pop_back();
+    // Without its report, the end as both front ends tell it.
+    if (!issue.erreurRapport.empty()) throw std::runtime_error(fin);
+    // What the run did, and its report on a line of its own.
+    QString totaux;
+    for (const std::string& ligne : lignesTotaux(issue.rapport, FormatCsv::Lecture))
+        totaux += QString::fromStdString(ligne) + '\n';
+    const bool terminee = issue.fin == FinExecution::Terminee;
+    const QString rapport = (terminee ? QStringLiteral("Rapport du recalcul :\n")
+                                      : QStringLiteral("Rapport du recalcul interrompu :\n")) +
+                            QString::fromStdString(issue.cheminRapport);
+    // An error box when it stopped, the path not last: that box ends its message with a full stop.
+    if (!terminee)
+        throw std::runtime_error(issue.erreur + "\n\n" + rapport.toStdString() + "\n\n" +
+                                 totaux.trimmed().toStdString());
+    dialogues_.informer((issue.bilan ? QString::fromStdString(decrireBilan(*issue.bilan)) + '\n' : QString()) +
+                        totaux + '\n' + rapport);
 }
 
 void TFMajTarifs::BApercuClick() {

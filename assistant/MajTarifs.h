@@ -25,6 +25,7 @@
 
 class TForm1;
 class Tdatam;
+struct IssueExecution;
 
 class TFMajTarifs final : public QWidget {
 public:
@@ -133,6 +134,8 @@ private:
     void FormCloseQuery(bool& CanClose);
     void BAnnClick();
     void BAppClick();
+    // The end of a real run: what it did and its report, or the error that stopped it.
+    void montrerFin(const IssueExecution& issue);
     void BApercuClick();
     void BHistClick();
     // A product's history: the preview's replay when given, else the database as it is.

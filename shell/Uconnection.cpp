@@ -145,13 +145,13 @@ void TFConnection::FormCreate() {
     SERChange();
     EIP->setText(QString::fromStdString(adresseServeurConfiguree(lignes)));
     Conf->setCurrentIndex(ligne(2) == QLatin1String("mabase1") ? 1 : 0);
-    // A fourth line the batch does not understand leaves the default shown, and is told at start-up.
+    // The batch's own reading of the file: a validation it refuses leaves the default shown, and is told at
+    // start-up.
     Validation validation;
     try {
-        validation = lireValidation(validationConfiguree(lignes));
-    } catch (const ErreurSaisie& refus) {
-        refusValidation_ = "Le fichier de paramètres « " + trouverVeridoru(dossier_).value_or(dossier_).string() +
-                           " » est incorrect : " + refus.what();
+        validation = lireReglages(dossier_).validation;
+    } catch (const ErreurReglages& refus) {
+        refusValidation_ = refus.what();
     }
     Valid->setCurrentIndex(validation.produits == 1 ? 0 : validation.produits == 0 ? 1 : 2);
     if (validation.produits > 1) ValidN->setValue(validation.produits);
