@@ -488,7 +488,7 @@ TEST_F(DemarrageTest, FichierDeReglagesRefuseOffreLeDialogue) {
     repondeurDemarrage.repondre(QMessageBox::No);   // the list cannot be reached
     EXPECT_EQ(demarrer(), 0);
     ASSERT_EQ(questions().size(), 2u);
-    EXPECT_TRUE(questions()[0].texte.contains("est incorrect") && questions()[0].texte.contains("« abc »"))
+    EXPECT_TRUE(questions()[0].texte.contains("4e ligne") && questions()[0].texte.contains("« abc »"))
         << questions()[0].texte.toStdString();
     EXPECT_TRUE(questions()[0].texte.endsWith("Voulez-vous ouvrir les paramètres de connexion pour le corriger ?"));
     EXPECT_EQ(auDialogue, std::vector<Fenetres>{kSeul});
