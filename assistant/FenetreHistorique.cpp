@@ -2,7 +2,7 @@
 
 #include <QCursor>
 #include <QDateTime>
-#include <QDateTimeAxis>
+#include <QCategoryAxis>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLegendMarker>
@@ -47,6 +47,27 @@ QValueAxis* axeRond(const QString& titre, const QList<QPointF>& points, bool ave
     axe->setLabelFormat(format);
     axe->setRange(bas, haut);
     axe->applyNiceNumbers();
+    return axe;
+}
+
+// The time axis on month starts, round dates: one a month, or every few months over a long history.
+QCategoryAxis* axeDesMois(qint64 debut, qint64 fin) {
+    auto* axe = new QCategoryAxis;
+    axe->setTitleText(QStringLiteral("Date"));
+    axe->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const QDate premier = QDateTime::fromMSecsSinceEpoch(debut).date();
+    const QDate dernier = QDateTime::fromMSecsSinceEpoch(fin).date();
+    const int mois = (dernier.year() - premier.year()) * 12 + dernier.month() - premier.month() + 1;
+    const int pas = std::max(1, (mois + 11) / 12);
+    QDate graduation(premier.year(), premier.month(), 1);
+    const qint64 bas = QDateTime(graduation, QTime(0, 0)).toMSecsSinceEpoch();
+    qint64 haut = bas;
+    while (haut < fin) {
+        haut = QDateTime(graduation, QTime(0, 0)).toMSecsSinceEpoch();
+        axe->append(graduation.toString(QStringLiteral("MM/yy")), static_cast<qreal>(haut));
+        graduation = graduation.addMonths(pas);
+    }
+    axe->setRange(static_cast<qreal>(bas), static_cast<qreal>(std::max(haut, bas + kJour)));
     return axe;
 }
 
@@ -147,9 +168,10 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
     for (QScatterSeries* points : {PointsPmup, PointsStock}) graphique->legend()->markers(points).front()->setVisible(false);
     graphique->legend()->markers(StockNegatif).front()->setVisible(StockNegatif->count() > 0);
 
-    auto* temps = new QDateTimeAxis;
-    temps->setFormat(QStringLiteral("dd/MM/yy"));
-    temps->setTitleText(QStringLiteral("Date"));
+    const qint64 maintenant = QDateTime::currentMSecsSinceEpoch();
+    QCategoryAxis* temps = axeDesMois(SerieStock->count() ? static_cast<qint64>(SerieStock->at(0).x()) : maintenant,
+                                      SerieStock->count() ? static_cast<qint64>(SerieStock->points().back().x())
+                                                          : maintenant);
     graphique->addAxis(temps, Qt::AlignBottom);
     QValueAxis* cout = axeRond(QStringLiteral("PMUP"), SeriePmup->points(), false, QStringLiteral("%.2f"));
     graphique->addAxis(cout, Qt::AlignLeft);

@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QMouseEvent>
+#include <QCategoryAxis>
 #include <QValueAxis>
 #include <cmath>
 #include <fstream>
@@ -196,6 +199,22 @@ TEST_F(ApercuTest, HistoriqueTableauEtCourbeEnMarches) {
     EXPECT_EQ(ordonnees(*historique.PointsPmup), (QList<double>{3, 3})) << "one point a movement";
     EXPECT_EQ(historique.StockNegatif->count(), 0);
     EXPECT_NE(historique.Entete->text().indexOf("en fin de journal 18,0000 au coût de 3,0000"), -1);
+    // Time ticks on month starts around the movements.
+    // Pointing at the second movement's cost tells that movement.
+    historique.resize(1000, 700);
+    QApplication::processEvents();
+    QChart& graphique = *historique.Courbe->chart();
+    const QPointF point = graphique.mapToPosition(historique.PointsPmup->at(1), historique.PointsPmup);
+    const QPoint vue = historique.Courbe->mapFromScene(graphique.mapToScene(point));
+    QTest::mouseMove(historique.Courbe->viewport(), vue);
+    QMouseEvent survol(QEvent::MouseMove, QPointF(vue), historique.Courbe->viewport()->mapToGlobal(QPointF(vue)),
+                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(historique.Courbe->viewport(), &survol);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains("Pièce : 40BL")) << QToolTip::text().toStdString();
+    auto* temps = qobject_cast<QCategoryAxis*>(historique.Courbe->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(temps, nullptr);
+    EXPECT_EQ(temps->categoriesLabels(), (QStringList{"12/25", "01/26", "02/26"}));
 }
 
 // An opening cost without stock stays off the chart; a stock below zero is marked, in the table too; the
