@@ -104,6 +104,8 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
         {"--societe LIBRE --magasin ZZ --oui", 2, "magasin inconnu dans la société LIBRE : ZZ"},
         {"--societe LIBRE --magasin M1 --portee familles --de B --a A --oui", 2, "intervalle inversé : « B » vient après « A »"},
         {"--societe LIBRE --magasin M1 --portee produits --de P2 --a P1 --oui", 2, "intervalle inversé"},
+        // In the server's order, Windows-1252: é is E9, Œ is 8C (in UTF-8, é comes first).
+        {"--societe LIBRE --magasin M1 --portee familles --de é --a Œ --oui", 2, "intervalle inversé : « é » vient après « Œ »"},
         {"--societe LIBRE --magasin M1 --portee familles --de A --oui", 2, "--de et --a sont obligatoires"},
         {"--societe LIBRE --magasin M1 --portee produits --de '' --a P1 --oui", 2, "--de et --a sont obligatoires"},
         {"--societe LIBRE --magasin M1 --de A --a B --oui", 2, "--de et --a ne servent qu'avec"},
@@ -133,7 +135,7 @@ TEST_F(LotCommandeTest, UnChoixSansProduitRederiveQuandMemeLesPrix) {
     libre->sql("update stock set puht=3.5");
     libre->marges("P1", 10, 0, 0, 0, 0, 0);
     for (const char* choix : {"--portee produits --de Q1 --a Q9", "--portee familles --de X --a Y",
-                              "--portee bon --bon 77"}) {
+                              "--portee familles --de Œ --a é", "--portee bon --bon 77"}) {
         libre->sql("update produit set puht=1, p_distht=null");
         const Resultat r = lancer(std::string("--societe LIBRE --magasin M1 --oui ") + choix);
         EXPECT_EQ(r.statut, 0) << choix << "\n" << r.sortie;
