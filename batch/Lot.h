@@ -35,10 +35,19 @@ public:
     // A notice on the way, and the notice that a pass is done.
     virtual void informer(const std::string& message) = 0;
     virtual void passeTerminee(const std::string& message) = 0;
+    // Asked after each product: true stops the run there, the product done staying whole (SIGTERM for the
+    // command line, the stop button for the window).
+    virtual bool arretDemande() const { return false; }
 };
 
 // A choice the operator must correct; shown like any error.
 class ErreurSaisie : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The run stopped on request after a product: the message says what stays written and what does not.
+class ErreurArret : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -69,6 +78,11 @@ public:
         preparer(fenetre);
         executer(fenetre);
     }
+    // Its two halves: the scope's product list and the store check; then the confirmation, both passes and
+    // the finishing price statements, which run even when the list holds no product. Between them the report
+    // file of a real run is taken, before anything is written.
+    void preparer(FenetreLot& fenetre);
+    void executer(FenetreLot& fenetre);
 
     void setValidation(Validation validation) { validation_ = validation; }
     // A preview: the same passes, no question asked and no price statement, in one transaction rolled back
@@ -97,11 +111,6 @@ public:
 private:
     class Validations;
 
-    // The run's two halves: the scope's product list and the store check; then the confirmation, both passes
-    // and the finishing price statements, which run even when the list holds no product.
-    void preparer(FenetreLot& fenetre);
-    void executer(FenetreLot& fenetre);
-
     void preparerPortee(FenetreLot& fenetre);
     // Prepares every statement the run executes, before anything is written.
     void preparerInstructions();
@@ -120,6 +129,7 @@ private:
     bool suiviPrixAchat_ = true;
     std::vector<BilanProduit> enregistres_;  // what the run committed, or computed in a preview
     bool complet_ = true;
+    bool arrete_ = false;  // stopped on request
     bool recalculFait_ = false;
 };
 
