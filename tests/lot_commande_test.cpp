@@ -20,7 +20,7 @@
 #include "Connexion.h"
 #include "Demo.h"
 #include "Essai.h"
-#include "Requete.h"
+#include "TablesClient.h"
 
 namespace {
 
@@ -360,72 +360,6 @@ TEST_F(LotCommandeTest, FichierDeParametres) {
     EXPECT_EQ(libre->reel("select puht from stock"), 3);
 }
 
-// A customer's database holds the tables with the columns the stock application gives them, and nothing
-// of ours: these, in an order of their own, without keys or indexes.
-struct TableClient {
-    std::string nom;
-    std::vector<std::pair<std::string, std::string>> colonnes;  // name, type
-};
-const std::vector<TableClient> kTablesClient = {
-    {"MAGASINS", {{"LOCALISATION", "VARCHAR(30)"}, {"MAGASIN", "VARCHAR(30)"}, {"CODEMAGASIN", "VARCHAR(3) NOT NULL"}}},
-    {"FAMIL", {{"D_FAMIL", "VARCHAR(40)"}, {"C_FAMIL", "VARCHAR(10) NOT NULL"}}},
-    {"PRODUIT",
-     {{"PRIX_VENT5", "DOUBLE PRECISION"}, {"PRIX_VENT4", "DOUBLE PRECISION"}, {"PRIX_VENT3", "DOUBLE PRECISION"},
-      {"P_VENT2HT", "DOUBLE PRECISION"}, {"P_VENT1HT", "DOUBLE PRECISION"}, {"P_DISTHT", "DOUBLE PRECISION"},
-      {"MARG_VENT5", "DOUBLE PRECISION"}, {"MARG_VENT4", "DOUBLE PRECISION"}, {"MARG_VENT3", "DOUBLE PRECISION"},
-      {"MARG_VENT2", "DOUBLE PRECISION"}, {"MARG_VENT1", "DOUBLE PRECISION"}, {"MARG_DIST", "DOUBLE PRECISION"},
-      {"MODELE", "VARCHAR(20)"}, {"TVA", "DOUBLE PRECISION"}, {"PUHT", "DOUBLE PRECISION"},
-      {"FAMILLE", "VARCHAR(10)"}, {"GERE", "VARCHAR(3)"}, {"D2_PROD", "VARCHAR(50)"},
-      {"D1_PROD", "VARCHAR(50) NOT NULL"}, {"C_PRODUIT", "VARCHAR(20) NOT NULL"}}},
-    {"STOCK",
-     {{"ANCPUHT", "NUMERIC(18,4)"}, {"PUHT", "NUMERIC(18,4)"}, {"Q_STOCK", "DOUBLE PRECISION"},
-      {"Q_STOCKDEBEX", "DOUBLE PRECISION"}, {"PMUP", "DOUBLE PRECISION"}, {"CODEMAGASIN", "VARCHAR(3)"},
-      {"C_PRODUIT", "VARCHAR(20)"}}},
-    {"ENTETE", {{"MOTDEPASSE", "VARCHAR(8)"}, {"MAJPRIXACHATPRODUIT", "VARCHAR(3)"}}},
-    {"BON_ENTR", {{"CODEMAGASIN", "VARCHAR(3)"}, {"VALIDE", "VARCHAR(3)"}, {"DATE_BON", "DATE"}, {"NUMBON", "INTEGER"}}},
-    {"D_ENTR",
-     {{"PUHT", "DOUBLE PRECISION"}, {"COEFF", "DOUBLE PRECISION"}, {"ORDRE", "INTEGER"}, {"QTE", "DOUBLE PRECISION"},
-      {"C_PRODUIT", "VARCHAR(20)"}, {"NUMBON", "INTEGER"}}},
-    {"BON_LIVR",
-     {{"TVASTOCK", "NUMERIC(18,2)"}, {"VALEURSTOCK", "NUMERIC(18,2)"}, {"CODEMAGASIN", "VARCHAR(3)"},
-      {"VALIDE", "VARCHAR(3)"}, {"DATE_BON", "TIMESTAMP"}, {"NUMBON", "INTEGER"}}},
-    {"D_LIVR",
-     {{"TVA", "DOUBLE PRECISION"}, {"PMUP", "NUMERIC(18,4)"}, {"COEFF", "DOUBLE PRECISION"}, {"ORDRE", "INTEGER"},
-      {"QTE", "DOUBLE PRECISION"}, {"C_PRODUIT", "VARCHAR(20)"}, {"NUMBON", "INTEGER"}}},
-    {"D_ENSL",
-     {{"PMUP", "DOUBLE PRECISION"}, {"QTE", "DOUBLE PRECISION"}, {"C_PRODUIT", "VARCHAR(20)"}, {"ORDRE", "INTEGER"},
-      {"ORDREENS", "INTEGER"}, {"NUMPIECE", "INTEGER"}}},
-    {"BON_RET", {{"CODEMAGASIN", "VARCHAR(3)"}, {"VALIDE", "VARCHAR(3)"}, {"DATE_BON", "DATE"}, {"NUMBON", "INTEGER"}}},
-    {"D_RET",
-     {{"PUMP", "DOUBLE PRECISION"}, {"COEFF", "DOUBLE PRECISION"}, {"ORDRE", "INTEGER"}, {"QTE", "DOUBLE PRECISION"},
-      {"C_PRODUIT", "VARCHAR(20)"}, {"NUMBON", "INTEGER"}}},
-    {"D_ENSR",
-     {{"PMUP", "DOUBLE PRECISION"}, {"QTE", "DOUBLE PRECISION"}, {"C_PRODUIT", "VARCHAR(20)"}, {"ORDRE", "INTEGER"},
-      {"ORDREENS", "INTEGER"}, {"NUMPIECE", "INTEGER"}}},
-    {"BON_SORT",
-     {{"TOTALTTC", "DOUBLE PRECISION"}, {"TVA", "DOUBLE PRECISION"}, {"TOTALHT", "DOUBLE PRECISION"},
-      {"CODEMAGASIN", "VARCHAR(3)"}, {"VALIDE", "VARCHAR(3)"}, {"DATE_BON", "DATE"}, {"NUMBON", "INTEGER"}}},
-    {"D_SORT",
-     {{"TVA", "DOUBLE PRECISION"}, {"PUHT", "DOUBLE PRECISION"}, {"COEFF", "DOUBLE PRECISION"},
-      {"QTE", "DOUBLE PRECISION"}, {"C_PRODUIT", "VARCHAR(20)"}, {"NUMBON", "INTEGER"}}},
-    {"BON_ASSEMB",
-     {{"MAGCOMPOSANT", "VARCHAR(3)"}, {"MAGENSEMBLE", "VARCHAR(3)"}, {"VALIDE", "VARCHAR(3)"}, {"DATE_BON", "DATE"},
-      {"NUMBON", "INTEGER"}}},
-    {"D_ASSEMB",
-     {{"PMUP", "DOUBLE PRECISION"}, {"COEFF", "DOUBLE PRECISION"}, {"ORDRE", "INTEGER"}, {"QTE", "DOUBLE PRECISION"},
-      {"C_PRODUIT", "VARCHAR(20) NOT NULL"}, {"NUMBON", "INTEGER"}}},
-    {"D_ENSA",
-     {{"PMUP", "DOUBLE PRECISION"}, {"QTE", "DOUBLE PRECISION"}, {"C_PRODUIT", "VARCHAR(20)"}, {"ORDRE", "INTEGER"},
-      {"ORDREENS", "INTEGER"}, {"NUMPIECE", "INTEGER"}}},
-    {"BON_TRANSF",
-     {{"TOTALTTC", "DOUBLE PRECISION"}, {"TVA", "DOUBLE PRECISION"}, {"TOTALHT", "DOUBLE PRECISION"},
-      {"MAGDEST", "VARCHAR(3)"}, {"MAGSOURCE", "VARCHAR(3)"}, {"VALIDE", "VARCHAR(3)"}, {"DATE_BON", "DATE"},
-      {"NUMBON", "INTEGER"}}},
-    {"D_TRANSF",
-     {{"TVA", "DOUBLE PRECISION"}, {"PUHT", "DOUBLE PRECISION"}, {"QTE", "DOUBLE PRECISION"},
-      {"C_PRODUIT", "VARCHAR(20)"}, {"NUMBON", "INTEGER"}}},
-};
-
 // Three stores that transfer to each other (the first also to itself), produce from each other's
 // components, and hold every kind of document, kits and a document not validated among them.
 constexpr const char* kDocumentsClient = R"sql(
@@ -482,27 +416,6 @@ insert into bon_livr (numbon, date_bon, valide, codemagasin) values (11, '2026-0
 insert into d_livr (numbon, ordre, c_produit, qte, coeff, pmup, tva) values (11, 1, 'P1', 5, 1, 0, 20);
 )sql";
 
-// Every row of the tables above, their columns in one order whatever the table's.
-std::string valeursClient(AccesEssai& base) {
-    std::string texte;
-    for (const TableClient& table : kTablesClient) {
-        std::string colonnes;
-        for (const auto& [nom, type] : table.colonnes) colonnes += (colonnes.empty() ? "" : ", ") + nom;
-        Requete lignes(base.connexion(), "select " + colonnes + " from " + table.nom);
-        std::vector<std::string> rangees;
-        for (lignes.open(); !lignes.eof(); lignes.next()) {
-            std::string rangee;
-            for (int i = 0; i < lignes.nombreChamps(); ++i)
-                rangee += (lignes.estNul(i) ? std::string("NULL") : lignes.texte(i)) + "|";
-            rangees.push_back(rangee);
-        }
-        std::sort(rangees.begin(), rangees.end());
-        texte += "== " + table.nom + "\n";
-        for (const std::string& rangee : rangees) texte += rangee + "\n";
-    }
-    return texte;
-}
-
 TEST(BaseDuClient, ChaqueCheminSurLesSeulesColonnesDesTables) {
     // The same company twice: CLIENT built from the tables' column lists alone, PROJET by our own schema.
     // Every road runs on both and must leave both alike, and say the same.
@@ -519,12 +432,7 @@ TEST(BaseDuClient, ChaqueCheminSurLesSeulesColonnesDesTables) {
                      (dossier / "projet") + "')");
     }
     AccesEssai client(SocieteEssai::fichier(dossier / "client"));
-    creerBase(SocieteEssai::fichier(dossier / "client"));
-    for (const TableClient& table : kTablesClient) {
-        std::string colonnes;
-        for (const auto& [nom, type] : table.colonnes) colonnes += (colonnes.empty() ? "" : ", ") + nom + " " + type;
-        client.sql("create table " + table.nom + " (" + colonnes + ")");
-    }
+    creerTablesClient(client);
     client.sql(kDocumentsClient);
     SocieteEssai projet(dossier / "projet");
     projet.sql(kDocumentsClient);

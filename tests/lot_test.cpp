@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "Essai.h"
 #include "FenetreLotEssai.h"
 #include "Historique.h"
 #include "Lot.h"
+#include "TablesClient.h"
 #include "USTOCK.h"
 #include "base.h"
 
@@ -402,30 +404,10 @@ TEST_F(ValidationTest, LesTotauxSuiventQuandUneSeuleLigneChange) {
     EXPECT_DOUBLE_EQ(soc->reel("select totalttc from bon_transf"), soc->reel("select totalht + tva from bon_transf"));
 }
 
-// Every column a run reads or writes, table by table.
-const std::vector<std::pair<std::string, std::vector<std::string>>> kColonnesDUnRecalcul = {
-    {"MAGASINS", {"CODEMAGASIN"}},
-    {"PRODUIT",
-     {"C_PRODUIT", "GERE", "FAMILLE", "PUHT", "MARG_DIST", "MARG_VENT1", "MARG_VENT2", "MARG_VENT3", "MARG_VENT4",
-      "MARG_VENT5", "P_DISTHT", "P_VENT1HT", "P_VENT2HT", "PRIX_VENT3", "PRIX_VENT4", "PRIX_VENT5"}},
-    {"STOCK", {"C_PRODUIT", "CODEMAGASIN", "PMUP", "Q_STOCKDEBEX", "Q_STOCK", "PUHT", "ANCPUHT"}},
-    {"ENTETE", {"MAJPRIXACHATPRODUIT"}},
-    {"BON_ENTR", {"NUMBON", "DATE_BON", "VALIDE", "CODEMAGASIN"}},
-    {"D_ENTR", {"NUMBON", "ORDRE", "C_PRODUIT", "QTE", "COEFF", "PUHT"}},
-    {"BON_LIVR", {"NUMBON", "DATE_BON", "VALIDE", "CODEMAGASIN", "VALEURSTOCK", "TVASTOCK"}},
-    {"D_LIVR", {"NUMBON", "ORDRE", "C_PRODUIT", "QTE", "COEFF", "PMUP", "TVA"}},
-    {"D_ENSL", {"NUMPIECE", "ORDREENS", "ORDRE", "C_PRODUIT", "QTE", "PMUP"}},
-    {"BON_RET", {"NUMBON", "DATE_BON", "VALIDE", "CODEMAGASIN"}},
-    {"D_RET", {"NUMBON", "ORDRE", "C_PRODUIT", "QTE", "COEFF", "PUMP"}},
-    {"D_ENSR", {"NUMPIECE", "ORDREENS", "ORDRE", "C_PRODUIT", "QTE", "PMUP"}},
-    {"BON_SORT", {"NUMBON", "DATE_BON", "VALIDE", "CODEMAGASIN", "TOTALHT", "TVA", "TOTALTTC"}},
-    {"D_SORT", {"NUMBON", "C_PRODUIT", "QTE", "COEFF", "PUHT", "TVA"}},
-    {"BON_ASSEMB", {"NUMBON", "DATE_BON", "VALIDE", "MAGENSEMBLE", "MAGCOMPOSANT"}},
-    {"D_ASSEMB", {"NUMBON", "ORDRE", "C_PRODUIT", "QTE", "COEFF", "PMUP"}},
-    {"D_ENSA", {"NUMPIECE", "ORDREENS", "ORDRE", "C_PRODUIT", "QTE", "PMUP"}},
-    {"BON_TRANSF", {"NUMBON", "DATE_BON", "VALIDE", "MAGSOURCE", "MAGDEST", "TOTALHT", "TVA", "TOTALTTC"}},
-    {"D_TRANSF", {"NUMBON", "C_PRODUIT", "QTE", "PUHT", "TVA"}},
-};
+// The columns of a company's tables that a run neither reads nor writes: the windows show them.
+const std::set<std::string> kColonnesAffichees = {"MAGASINS.MAGASIN", "MAGASINS.LOCALISATION", "FAMIL.C_FAMIL",
+                                                  "FAMIL.D_FAMIL",    "PRODUIT.D1_PROD",       "PRODUIT.D2_PROD",
+                                                  "PRODUIT.TVA",      "PRODUIT.MODELE",        "ENTETE.MOTDEPASSE"};
 
 TEST_F(ValidationTest, UneColonneManquanteArreteAvantToutEcriture) {
     auto soc = societe("incomplete");
@@ -437,8 +419,11 @@ TEST_F(ValidationTest, UneColonneManquanteArreteAvantToutEcriture) {
     requete.close();
     for (const auto& [table, cle] : cles) soc->sql("alter table " + table + " drop constraint " + cle);
     const std::string avant = soc->vidage(true);
-    for (const auto& [table, colonnes] : kColonnesDUnRecalcul)
-        for (const std::string& colonne : colonnes) {
+    // Every other column of every table, one missing at a time.
+    for (const TableClient& t : kTablesClient)
+        for (const auto& [colonne, type] : t.colonnes) {
+            const std::string& table = t.nom;
+            if (kColonnesAffichees.count(table + "." + colonne)) continue;
             SCOPED_TRACE(table + "." + colonne);
             soc->sql("alter table " + table + " alter column " + colonne + " to ABSENTE");
             {
