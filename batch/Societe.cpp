@@ -30,13 +30,14 @@ struct PrixCroise {
     std::vector<std::string> valeurs;
 };
 
+// By kind, document, line (a production's) and product: "T 12 P1", "P 7/2 F".
+using PrixCroises = std::map<std::string, PrixCroise>;
+
 std::string texteExact(double x) {
     char texte[32];
     const auto fin = std::to_chars(texte, texte + sizeof texte, x).ptr;
     return std::string(texte, fin);
 }
-// By kind, document, line (a production's) and product: "T 12 P1", "P 7/2 F".
-using PrixCroises = std::map<std::string, PrixCroise>;
 
 PrixCroises lirePrixCroises(Connexion& base) {
     PrixCroises prix;

@@ -347,7 +347,12 @@ TEST_F(AssistantTest, FermerCacheEtRevientTelQuel) {
     cliquer(f->BAnn);
     EXPECT_FALSE(f->isVisible());
     EXPECT_FALSE(form1->produit.active());
-    EXPECT_EQ(form1->produit.sql(), "Select * from produit where gere='OUI' ");
+    // The list left for the company window to open: the managed products.
+    QStringList produits;
+    for (form1->produit.open(); !form1->produit.eof(); form1->produit.next())
+        produits << QString::fromStdString(form1->produit.texte("C_PRODUIT"));
+    form1->produit.close();
+    EXPECT_EQ(produits, (QStringList{"P1", "P2", "P3"}));
 
     montrer();
     EXPECT_EQ(f->Notebook->currentIndex(), Resume);
