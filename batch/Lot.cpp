@@ -269,8 +269,8 @@ void RecalculLot::recalculer(const std::string& code, const std::string& drapeau
         validations.produitCommence();
         for (;;) {
             try {
-                validations.produitRecalcule(
-                    form1_.RecalculerProduit(code, magasin_, suiviPrixAchat_ ? drapeau : std::string()));
+                validations.produitRecalcule(form1_.RecalculerProduit(
+                    code, magasin_, suiviPrixAchat_ ? drapeau : std::string(), apercu_ ? &rejeux_[code] : nullptr));
                 // Recalculated whole in the finished products' pass: no longer passed over.
                 if (bloque != bloques_.end()) bloques_.erase(bloque);
                 return;
@@ -281,6 +281,7 @@ void RecalculLot::recalculer(const std::string& code, const std::string& drapeau
                 if (std::chrono::steady_clock::now() - debut < std::chrono::seconds(verrous_.attente)) continue;
                 if (!verrous_.passerBloques) throw;
                 if (bloque == bloques_.end()) bloques_.push_back({magasin_, code, erreur.transactionConcurrente()});
+                rejeux_.erase(code);
                 return;
             }
         }
@@ -313,6 +314,7 @@ void RecalculLot::preparerInstructions() {
 void RecalculLot::executer(FenetreLot& fenetre) {
     enregistres_.clear();
     bloques_.clear();
+    rejeux_.clear();
     complet_ = false;
     arrete_ = false;
     const std::string question = "Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
@@ -328,6 +330,7 @@ void RecalculLot::executer(FenetreLot& fenetre) {
             std::string drapeau;
             surLeSujet(kListeProduits, [&] {
                 produits = form1_.produit.recordCount();
+                fenetre.passeCommence(1, produits);
                 fenetre.produitsRestants(produits);
                 datam_.entete.open();
                 drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
@@ -345,6 +348,7 @@ void RecalculLot::executer(FenetreLot& fenetre) {
                 if (!apercu_)
                     fenetre.informer("Quelque produits ont contribué à la production .Reclaculer le Pmup pour les "
                                      "produits finis");
+                fenetre.passeCommence(2, finis);
                 fenetre.produitsRestants(finis);
                 passe(niveau1, finis, fenetre, drapeau, validations);
                 if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup Pour les produits finis  effectuée !");
@@ -369,6 +373,11 @@ void RecalculLot::executer(FenetreLot& fenetre) {
     }
     complet_ = true;
     surLeSujet(kListeProduits, [this] { finir(); });
+}
+
+const Historique* RecalculLot::rejeuApercu(const std::string& produit) const {
+    const auto rejeu = rejeux_.find(produit);
+    return rejeu == rejeux_.end() ? nullptr : &rejeu->second;
 }
 
 Rapport RecalculLot::rapport() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +31,9 @@ public:
     // Shown at once: a store's run that starts in a whole-company run, the product whose recalculation
     // starts, and how many of the pass are left.
     virtual void magasinCommence(int tour, const std::string& magasin) = 0;
+    // A pass starts over that many products: 1 the products chosen, 2 the finished products. Told before
+    // the count of the pass is shown.
+    virtual void passeCommence(int /*passe*/, int /*produits*/) {}
     virtual void produitCommence(const std::string& code) = 0;
     virtual void produitsRestants(int nombre) = 0;
     virtual bool confirmer(const std::string& question) = 0;
@@ -95,7 +99,8 @@ public:
         executer(fenetre);
     }
     // Its two halves: the scope's product list and the store check; then the confirmation, both passes and
-    // the finishing price statements. Between them the product list holds the products to recalculate.
+    // the finishing price statements, which run even when the list holds no product. Between them the report
+    // file of a real run is taken, before anything is written.
     void preparer(FenetreLot& fenetre);
     void executer(FenetreLot& fenetre);
 
@@ -118,6 +123,9 @@ public:
     Rapport rapport();
     // The last run recalculated (its question was answered Oui, or it was a preview).
     bool recalculFait() const { return recalculFait_; }
+    // In the last preview, the product's replay as the run would write it (its last recalculation when it
+    // was recalculated in both passes); none for a product the preview did not recalculate.
+    const Historique* rejeuApercu(const std::string& produit) const;
 
     // The scope's products for the finished-products pass: a sub-select's tail from its FROM on.
     std::string SousRequeteProduits;
@@ -149,6 +157,7 @@ private:
     bool suiviPrixAchat_ = true;
     std::vector<BilanProduit> enregistres_;  // what the run committed, or computed in a preview
     std::vector<ProduitBloque> bloques_;     // what it passed over
+    std::map<std::string, Historique> rejeux_;  // a preview's replays, by product
     bool complet_ = true;
     bool arrete_ = false;  // stopped on request
     bool recalculFait_ = false;

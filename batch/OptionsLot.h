@@ -54,6 +54,7 @@ enum CodeSortie {
     kCodeRefuse = 3,
     kPrixInstables = 4,
     kArrete = 5,
+    kRapportPerdu = 6,
     kProduitsBloques = 7,
 };
 struct DescriptionSortie {
