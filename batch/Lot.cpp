@@ -39,6 +39,15 @@ void surLeSujet(const std::string& sujet, Etape etape) {
 
 constexpr const char* kListeProduits = "la liste des produits à recalculer";
 
+// The list's rows (fetching them all), or those of its products named.
+int compter(Requete& liste, const std::set<std::string>* seulement) {
+    if (!seulement) return liste.recordCount();
+    int nombre = 0;
+    const int champ = liste.indiceChamp("C_PRODUIT");
+    for (liste.first(); !liste.eof(); liste.next()) nombre += static_cast<int>(seulement->count(liste.texte(champ)));
+    return nombre;
+}
+
 void ouvrirListe(Requete& liste, std::string sql) {
     liste.close();
     liste.setSql(std::move(sql));
@@ -245,11 +254,12 @@ void RecalculLot::preparerPortee(FenetreLot& fenetre) {
     }
 }
 
-void RecalculLot::passe(Requete& liste, int reste, FenetreLot& fenetre, const std::string& drapeau,
-                        Validations& validations) {
+void RecalculLot::passe(Requete& liste, const std::set<std::string>* seulement, int reste, FenetreLot& fenetre,
+                        const std::string& drapeau, Validations& validations) {
     const int champ = liste.indiceChamp("C_PRODUIT");
     for (liste.first(); !liste.eof(); liste.next()) {
         const std::string code = liste.texte(champ);
+        if (seulement && !seulement->count(code)) continue;
         fenetre.produitCommence(code);
         recalculer(code, drapeau, validations);
         fenetre.produitsRestants(--reste);
@@ -329,20 +339,21 @@ void RecalculLot::executer(FenetreLot& fenetre) {
             int produits = 0;
             std::string drapeau;
             surLeSujet(kListeProduits, [&] {
-                produits = form1_.produit.recordCount();
+                produits = compter(form1_.produit, aRefaire_ ? &aRefaire_->premierePasse : nullptr);
                 fenetre.passeCommence(1, produits);
                 fenetre.produitsRestants(produits);
                 datam_.entete.open();
                 drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
             });
-            passe(form1_.produit, produits, fenetre, drapeau, validations);
+            passe(form1_.produit, aRefaire_ ? &aRefaire_->premierePasse : nullptr, produits, fenetre, drapeau,
+                  validations);
             // A preview writes nothing: it announces nothing as done.
             if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup effectuée !");
 
             int finis = 0;
             surLeSujet("la liste des produits finis", [&] {
                 niveau1.open();
-                finis = niveau1.recordCount();
+                finis = compter(niveau1, aRefaire_ ? &aRefaire_->secondePasse : nullptr);
             });
             if (finis > 0) {
                 if (!apercu_)
@@ -350,7 +361,7 @@ void RecalculLot::executer(FenetreLot& fenetre) {
                                      "produits finis");
                 fenetre.passeCommence(2, finis);
                 fenetre.produitsRestants(finis);
-                passe(niveau1, finis, fenetre, drapeau, validations);
+                passe(niveau1, aRefaire_ ? &aRefaire_->secondePasse : nullptr, finis, fenetre, drapeau, validations);
                 if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup Pour les produits finis  effectuée !");
             }
         }

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -86,6 +88,11 @@ struct Verrous {
     bool passerBloques = false;
 };
 
+// The products a store's run again recalculates, by pass.
+struct ProduitsARefaire {
+    std::set<std::string> premierePasse, secondePasse;
+};
+
 class RecalculLot {
 public:
     RecalculLot(Tdatam& datam, TForm1& form1);
@@ -115,6 +122,9 @@ public:
         prixEnFin_ = false;
         suiviPrixAchat_ = suiviPrixAchat;
     }
+    // A store's run again in a whole-company run: of the products its scope gives each pass, only those named
+    // here; the others' values could not change.
+    void setARefaire(std::optional<ProduitsARefaire> produits) { aRefaire_ = std::move(produits); }
     // The price statements alone, from the costs of that store, committed together.
     void prixDepuis(const std::string& magasin);
 
@@ -138,8 +148,9 @@ private:
     void preparerPortee(FenetreLot& fenetre);
     // Prepares every statement the run executes, before anything is written.
     void preparerInstructions();
-    // Recalculates every product of the list, counting down from reste.
-    void passe(Requete& liste, int reste, FenetreLot& fenetre, const std::string& drapeau, Validations& validations);
+    // Recalculates every product of the list (of those to do again, when named), counting down from reste.
+    void passe(Requete& liste, const std::set<std::string>* seulement, int reste, FenetreLot& fenetre,
+               const std::string& drapeau, Validations& validations);
     // One product, whole or not at all: started again while another user's lock ends in time, passed over
     // when it does not and the run is to go on.
     void recalculer(const std::string& code, const std::string& drapeau, Validations& validations);
@@ -152,6 +163,7 @@ private:
     std::string magasin_;  // the store code the prepared run works on
     Validation validation_;
     Verrous verrous_;
+    std::optional<ProduitsARefaire> aRefaire_;
     bool apercu_ = false;
     bool prixEnFin_ = true;
     bool suiviPrixAchat_ = true;

@@ -25,6 +25,7 @@ constexpr const char* kSqlPrixCroises =
 
 struct PrixCroise {
     std::string source, destination;
+    std::string produit;  // the product that receives the price in the destination store
     // Each line's value, NULL as "NULL", in text order; written in the fewest digits that give the same
     // double back, so that equal texts are equal values.
     std::vector<std::string> valeurs;
@@ -49,10 +50,32 @@ PrixCroises lirePrixCroises(Connexion& base) {
         PrixCroise& p = prix[cle];
         p.source = requete.texte(5);
         p.destination = requete.texte(6);
+        p.produit = requete.texte(3);
         p.valeurs.push_back(requete.estNul(4) ? "NULL" : texteExact(requete.reel(4)));
     }
     for (auto& [cle, p] : prix) std::sort(p.valeurs.begin(), p.valeurs.end());
     return prix;
+}
+
+// The finished products each component's consumption feeds, as the finished products' pass finds them.
+std::map<std::string, std::set<std::string>> lireFinisDesComposants(Connexion& base) {
+    std::map<std::string, std::set<std::string>> finis;
+    Requete requete(base, "select distinct p.c_produit, f.c_produit from d_assemb f inner join d_ensa p "
+                          "on(p.numpiece=f.numbon and(p.ordreens=f.ordre))");
+    for (requete.open(); !requete.eof(); requete.next()) finis[requete.texte(0)].insert(requete.texte(1));
+    return finis;
+}
+
+// A store's run again: the products whose incoming prices moved since its last run, then in the finished
+// products' pass those too and the finished products their components feed. Every other product of the store
+// would be recalculated from the same values to the same values.
+ProduitsARefaire aRefaire(const std::set<std::string>& produits,
+                          const std::map<std::string, std::set<std::string>>& finisDe) {
+    ProduitsARefaire refaire{produits, produits};
+    for (const std::string& composant : produits)
+        if (const auto finis = finisDe.find(composant); finis != finisDe.end())
+            refaire.secondePasse.insert(finis->second.begin(), finis->second.end());
+    return refaire;
 }
 
 std::string joindre(const std::vector<std::string>& morceaux, const std::string& entre) {
@@ -217,9 +240,11 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
     recalculFait_ = false;
     std::map<std::string, std::string> noms;
     PrixCroises prix;
+    std::map<std::string, std::set<std::string>> finisDe;
     try {
         noms = magasinsDeLaSociete(datam_.dbsource);
         prix = lirePrixCroises(datam_.dbsource);
+        finisDe = lireFinisDesComposants(datam_.dbsource);
     } catch (const ErreurBase& erreur) {
         throw expliquerErreur(erreur, "les magasins, les transferts et les productions entre eux");
     }
@@ -238,6 +263,9 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
 
     for (const std::vector<std::string>& groupe : bilan.groupes) {
         std::set<std::string> aRecalculer(groupe.begin(), groupe.end());
+        // By store, the products whose incoming prices moved since its last run; a store not yet run runs whole.
+        std::map<std::string, std::set<std::string>> bouges;
+        std::set<std::string> dejaRecalcules;
         std::set<std::string> enMouvement;  // the lines into the group its last round changed
         for (int tour = 1; !aRecalculer.empty(); ++tour) {
             if (tour > choix.toursMax) {
@@ -277,6 +305,8 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 lot.setValidation(validation);
                 lot.setVerrous(verrous_);
                 lot.setParmiLesMagasins(magasin == bilan.magasinPrix);
+                if (!dejaRecalcules.insert(magasin).second) lot.setARefaire(aRefaire(bouges[magasin], finisDe));
+                bouges.erase(magasin);
                 const std::string avant = " ; les magasins recalculés avant restent enregistrés.\n";
                 try {
                     lot.appliquer(fenetreMagasin);
@@ -296,6 +326,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                     ++passage.prixModifies;
                     if (std::find(groupe.begin(), groupe.end(), p.destination) == groupe.end()) continue;
                     aRecalculer.insert(p.destination);
+                    bouges[p.destination].insert(p.produit);
                     enMouvement.insert(cle);
                 }
                 prix = apres;

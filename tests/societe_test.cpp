@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "Essai.h"
 #include "FenetreLotEssai.h"
@@ -172,6 +173,32 @@ TEST_F(SocieteTest, LeRecalculDeLaSocieteAtteintLePointFixeDesRecalculsRepetes) 
         EXPECT_EQ(encore.tours.size(), encore.groupes.size());
         for (const TourMagasins& tour : encore.tours) EXPECT_EQ(tour.prixModifies, 0);
     }
+}
+
+TEST_F(SocieteTest, ApresSonPremierPassageUnMagasinNeRefaitQueCeQueSesPrixEntrantsFontBouger) {
+    auto soc = societe({"A", "B", "C"});
+    Batch batch(*soc);
+    FenetreLotEssai fenetre;
+    RecalculSociete(batch.datam, batch.form1).appliquer(fenetre, {}, {});
+    // The products each store run recalculated, in order.
+    std::vector<std::pair<std::string, std::set<std::string>>> executions;
+    for (const std::string& e : fenetre.evenements) {
+        if (e.starts_with("== ")) executions.push_back({e.substr(e.rfind(' ') + 1), {}});
+        if (e.starts_with("[0] ")) executions.back().second.insert(e.substr(4));
+    }
+    const std::set<std::string> tous = {"E", "G", "P", "Q", "R"};
+    std::set<std::string> dejaVus;
+    int refaites = 0;
+    for (const auto& [magasin, produits] : executions) {
+        SCOPED_TRACE(magasin);
+        if (dejaVus.insert(magasin).second) {
+            EXPECT_EQ(produits, tous) << "a store's first run recalculates every product";
+        } else {
+            EXPECT_LT(produits.size(), tous.size());
+            ++refaites;
+        }
+    }
+    EXPECT_GE(refaites, 3) << "stores ran again";
 }
 
 TEST_F(SocieteTest, PrixDUnSeulMagasinAppliquesUneFoisALaFin) {
