@@ -279,8 +279,11 @@ void RecalculLot::recalculer(const std::string& code, const std::string& drapeau
         validations.produitCommence();
         for (;;) {
             try {
-                validations.produitRecalcule(form1_.RecalculerProduit(
-                    code, magasin_, suiviPrixAchat_ ? drapeau : std::string(), apercu_ ? &rejeux_[code] : nullptr));
+                const std::string suivi = suiviPrixAchat_ ? drapeau : std::string();
+                Historique rejeuPerdu;
+                validations.produitRecalcule(
+                    apercu_ ? form1_.ApercuProduit(code, magasin_, suivi, sansRejeux_ ? rejeuPerdu : rejeux_[code])
+                            : form1_.RecalculerProduit(code, magasin_, suivi));
                 // Recalculated whole in the finished products' pass: no longer passed over.
                 if (bloque != bloques_.end()) bloques_.erase(bloque);
                 return;

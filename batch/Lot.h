@@ -136,6 +136,9 @@ public:
     // In the last preview, the product's replay as the run would write it (its last recalculation when it
     // was recalculated in both passes); none for a product the preview did not recalculate.
     const Historique* rejeuApercu(const std::string& produit) const;
+    // A preview whose table is all that is shown (the command line): the replays are not kept, which at a
+    // million journal rows would hold a few hundred megabytes.
+    void setSansRejeux(bool sansRejeux) { sansRejeux_ = sansRejeux; }
 
     // The scope's products for the finished-products pass: a sub-select's tail from its FROM on.
     std::string SousRequeteProduits;
@@ -170,6 +173,7 @@ private:
     std::vector<BilanProduit> enregistres_;  // what the run committed, or computed in a preview
     std::vector<ProduitBloque> bloques_;     // what it passed over
     std::map<std::string, Historique> rejeux_;  // a preview's replays, by product
+    bool sansRejeux_ = false;
     bool complet_ = true;
     bool arrete_ = false;  // stopped on request
     bool recalculFait_ = false;

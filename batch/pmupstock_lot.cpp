@@ -167,6 +167,7 @@ int executer(const OptionsLot& options) {
     lot.setValidation(validation);
     lot.setVerrous(options.verrous);
     lot.setApercu(true);
+    lot.setSansRejeux(true);
     TerminalLot fenetre(choix, stderr, isatty(STDERR_FILENO));
     try {
         lot.appliquer(fenetre);

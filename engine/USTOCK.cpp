@@ -108,9 +108,12 @@ void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const LigneM
     }
 }
 
-// Runs a handler's steps in order; without writing, the statements are passed over.
+// The statements bound to the document alone are its totals.
+constexpr bool estTotal(const Etape& etape) { return etape.liaison == Liaison::Numero; }
+
+// Runs a handler's steps in order; the statements not to be written are passed over.
 void derouler(TForm1& form, std::span<const Etape> etapes, EtatCout& etat, const LigneMouvement& ligne,
-              bool ecriture, BilanProduit* bilan) {
+              TForm1::Ecriture ecriture, BilanProduit* bilan) {
     for (const Etape& etape : etapes) {
         switch (etape.pas) {
             case Pas::AncienCout:
@@ -129,7 +132,9 @@ void derouler(TForm1& form, std::span<const Etape> etapes, EtatCout& etat, const
                 retirerQuantite(etat, ligne.QTE);
                 break;
             case Pas::Ecrire:
-                if (ecriture) ecrire(form, etape, etat, ligne, bilan);
+                if (ecriture == TForm1::Ecriture::Tout ||
+                    (ecriture == TForm1::Ecriture::SansTotaux && !estTotal(etape)))
+                    ecrire(form, etape, etat, ligne, bilan);
                 break;
         }
     }
@@ -143,16 +148,16 @@ TForm1::TForm1(Connexion& connexion) : dbsource(connexion) {
     PROD.setUnidirectionnel(true);
 }
 
-void TForm1::Traite00BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k00BT, etat, ligne, true, nullptr); }
-void TForm1::Traite10BE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k10BE, etat, ligne, true, nullptr); }
-void TForm1::Traite20PR(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k20PR, etat, ligne, true, nullptr); }
-void TForm1::Traite30RE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k30RE, etat, ligne, true, nullptr); }
-void TForm1::Traite31RE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k31RE, etat, ligne, true, nullptr); }
-void TForm1::Traite40BL(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k40BL, etat, ligne, true, nullptr); }
-void TForm1::Traite41BL(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k41BL, etat, ligne, true, nullptr); }
-void TForm1::Traite50CO(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k50CO, etat, ligne, true, nullptr); }
-void TForm1::Traite60BS(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k60BS, etat, ligne, true, nullptr); }
-void TForm1::Traite70BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k70BT, etat, ligne, true, nullptr); }
+void TForm1::Traite00BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k00BT, etat, ligne, Ecriture::Tout, nullptr); }
+void TForm1::Traite10BE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k10BE, etat, ligne, Ecriture::Tout, nullptr); }
+void TForm1::Traite20PR(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k20PR, etat, ligne, Ecriture::Tout, nullptr); }
+void TForm1::Traite30RE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k30RE, etat, ligne, Ecriture::Tout, nullptr); }
+void TForm1::Traite31RE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k31RE, etat, ligne, Ecriture::Tout, nullptr); }
+void TForm1::Traite40BL(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k40BL, etat, ligne, Ecriture::Tout, nullptr); }
+void TForm1::Traite41BL(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k41BL, etat, ligne, Ecriture::Tout, nullptr); }
+void TForm1::Traite50CO(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k50CO, etat, ligne, Ecriture::Tout, nullptr); }
+void TForm1::Traite60BS(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k60BS, etat, ligne, Ecriture::Tout, nullptr); }
+void TForm1::Traite70BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k70BT, etat, ligne, Ecriture::Tout, nullptr); }
 
 void TForm1::preparerRecalcul() {
     for (Requete* requete : {&PROD, &stockdeb}) requete->preparer();
@@ -162,20 +167,24 @@ void TForm1::preparerRecalcul() {
 }
 
 BilanProduit TForm1::RecalculerProduit(const std::string& codeProduit, const std::string& codeMagasin,
-                                       const std::string& majPrixAchat, Historique* rejeu) {
-    if (!rejeu) return rejouer(codeProduit, codeMagasin, majPrixAchat, true, nullptr);
-    rejouerEnGardant(*rejeu, codeProduit, codeMagasin, majPrixAchat, true);
-    return rejeu->bilan;
+                                       const std::string& majPrixAchat) {
+    return rejouer(codeProduit, codeMagasin, majPrixAchat, Ecriture::Tout, nullptr);
+}
+
+BilanProduit TForm1::ApercuProduit(const std::string& codeProduit, const std::string& codeMagasin,
+                                   const std::string& majPrixAchat, Historique& rejeu) {
+    rejouerEnGardant(rejeu, codeProduit, codeMagasin, majPrixAchat, Ecriture::SansTotaux);
+    return rejeu.bilan;
 }
 
 Historique TForm1::HistoriqueProduit(const std::string& codeProduit, const std::string& codeMagasin) {
     Historique historique;
-    rejouerEnGardant(historique, codeProduit, codeMagasin, {}, false);
+    rejouerEnGardant(historique, codeProduit, codeMagasin, {}, Ecriture::Rien);
     return historique;
 }
 
 void TForm1::rejouerEnGardant(Historique& historique, const std::string& codeProduit,
-                              const std::string& codeMagasin, const std::string& majPrixAchat, bool ecriture) {
+                              const std::string& codeMagasin, const std::string& majPrixAchat, Ecriture ecriture) {
     historique.mouvements.clear();
     historique.bilan = rejouer(codeProduit, codeMagasin, majPrixAchat, ecriture,
                                [&](const LigneMouvement& ligne, const EtatCout& etat) {
@@ -185,7 +194,8 @@ void TForm1::rejouerEnGardant(Historique& historique, const std::string& codePro
 }
 
 BilanProduit TForm1::rejouer(const std::string& codeProduit, const std::string& codeMagasin,
-                             const std::string& majPrixAchat, bool ecriture, const Observateur& apresChaqueLigne) {
+                             const std::string& majPrixAchat, Ecriture ecriture,
+                             const Observateur& apresChaqueLigne) {
     stockdeb.close();
     stockdeb.setTexte("prod", codeProduit);
     stockdeb.setTexte("mag", codeMagasin);
@@ -220,7 +230,7 @@ BilanProduit TForm1::rejouer(const std::string& codeProduit, const std::string& 
     }
     bilan.coutApres = etat_.Pmup.versReel();
     bilan.quantiteRecalculee = etat_.Qte.versReel();
-    if (!ecriture) return bilan;
+    if (ecriture == Ecriture::Rien) return bilan;
 
     if (prixAchat) {
         UPPRODPA.setReel("p", *prixAchat);

@@ -53,10 +53,14 @@ public:
     // Replays the product's journal in the store from its opening stock row and stores the final cost
     // in the stock row; with majPrixAchat exactly "OUI" the product's purchase price takes the price of its
     // last incoming transfer, entry or production. Any error stops the call where it stands: run it in a
-    // transaction of its own for the product to be written whole or not at all. With rejeu, the replay is
-    // kept there movement by movement, as the history shows it.
+    // transaction of its own for the product to be written whole or not at all.
     BilanProduit RecalculerProduit(const std::string& codeProduit, const std::string& codeMagasin,
-                                   const std::string& majPrixAchat, Historique* rejeu = nullptr);
+                                   const std::string& majPrixAchat);
+    // A preview's recalculation, to be rolled back: the same writes, each read back by what follows as in a
+    // run, but for the documents' totals, which neither a replay nor a preview reads; the replay is kept in
+    // rejeu movement by movement, as the history shows it.
+    BilanProduit ApercuProduit(const std::string& codeProduit, const std::string& codeMagasin,
+                               const std::string& majPrixAchat, Historique& rejeu);
     // The same replay with every statement passed over: nothing is written.
     Historique HistoriqueProduit(const std::string& codeProduit, const std::string& codeMagasin);
 
@@ -146,13 +150,16 @@ public:
     // the recalculation needs fails before anything is written.
     void preparerRecalcul();
 
+    // What a replay writes: everything (a run), all but the documents' totals (a preview), nothing (a history).
+    enum class Ecriture { Tout, SansTotaux, Rien };
+
 private:
     using Observateur = std::function<void(const LigneMouvement&, const EtatCout&)>;
     BilanProduit rejouer(const std::string& codeProduit, const std::string& codeMagasin,
-                         const std::string& majPrixAchat, bool ecriture, const Observateur& apresChaqueLigne);
+                         const std::string& majPrixAchat, Ecriture ecriture, const Observateur& apresChaqueLigne);
     // The replay kept in historique.
     void rejouerEnGardant(Historique& historique, const std::string& codeProduit, const std::string& codeMagasin,
-                          const std::string& majPrixAchat, bool ecriture);
+                          const std::string& majPrixAchat, Ecriture ecriture);
 
     EtatCout etat_;
     EtatCout ouverture_;

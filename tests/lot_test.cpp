@@ -12,6 +12,7 @@
 #include "Essai.h"
 #include "FenetreLotEssai.h"
 #include "Historique.h"
+#include "Instruction.h"
 #include "Lot.h"
 #include "TablesClient.h"
 #include "Tableau.h"
@@ -318,6 +319,22 @@ struct LotSur {
     FenetreEssai fenetre;
 };
 
+// Counts the times a run undid a product's work, and the documents' totals it executed.
+class CompteEtapes final : public Enregistreur {
+public:
+    int annulations = 0;
+    int totaux = 0;
+    void execution(const Instruction& instruction) override {
+        std::string debut = instruction.sql().substr(0, 11);
+        std::transform(debut.begin(), debut.end(), debut.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (debut == "update bon_") ++totaux;
+    }
+    void transaction(Etape etape) override {
+        if (etape == Etape::Annulation || etape == Etape::RetourAuPoint) ++annulations;
+    }
+    void fin(long, long) override {}
+};
+
 class ValidationTest : public ::testing::Test {
 protected:
     DossierEssai dossier{"validation"};
@@ -491,9 +508,12 @@ TEST_F(ValidationTest, LApercuNeLaisseRienEtAnnonceLeRapportDuRecalcul) {
     auto soc = societe("apercu");
     const std::string avant = soc->vidage(true);
     LotSur lot(*soc);
+    const auto etapes = std::make_shared<CompteEtapes>();
+    lot.datam.dbsource.setEnregistreur(etapes);
     lot.lot.setApercu(true);
     lot.appliquer();
     EXPECT_EQ(soc->vidage(true), avant) << "not a row written, not even rewritten";
+    EXPECT_EQ(etapes->totaux, 0) << "no document's total: nothing a preview shows depends on them";
     EXPECT_TRUE(std::none_of(lot.fenetre.evenements.begin(), lot.fenetre.evenements.end(),
                              [](const std::string& e) { return e.starts_with("? "); }))
         << "no question asked";
@@ -510,6 +530,7 @@ TEST_F(ValidationTest, LApercuNeLaisseRienEtAnnonceLeRapportDuRecalcul) {
 
     lot.lot.setApercu(false);
     lot.appliquer();
+    EXPECT_GT(etapes->totaux, 0);
     Rapport reel = lot.lot.rapport();
     EXPECT_EQ(texteRapport(reel), texteRapport(apercu));
     const BilanProduit& p2 = std::find_if(reel.produits.begin(), reel.produits.end(),
@@ -699,17 +720,6 @@ std::string versionsDeP4(SocieteEssai& soc) {
     return texte;
 }
 
-// Counts the times a run undid a product's work.
-class CompteAnnulations final : public Enregistreur {
-public:
-    int annulations = 0;
-    void execution(const Instruction&) override {}
-    void transaction(Etape etape) override {
-        if (etape == Etape::Annulation || etape == Etape::RetourAuPoint) ++annulations;
-    }
-    void fin(long, long) override {}
-};
-
 class VerrouTest : public ValidationTest {
 protected:
     std::unique_ptr<SocieteEssai> societeAvecP4(const std::string& nom) {
@@ -785,7 +795,7 @@ TEST_F(VerrouTest, UnVerrouQuiFinitPendantLAttenteReprendLeProduit) {
         auto propre = societeAvecP4(nom + "-propre");
         LotSur lot(*soc);
         lot.lot.setVerrous({60, false});
-        const auto annulations = std::make_shared<CompteAnnulations>();
+        const auto annulations = std::make_shared<CompteEtapes>();
         lot.datam.dbsource.setEnregistreur(annulations);
         auto verrou = verrouSurP4(nom);
         // Ends the lock once the run's update of P4's stock row is running, that is waiting for the row.
