@@ -197,7 +197,7 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
              if (v.empty()) throw ErreurUsage("--historique attend un code de produit");
              o.historique = v;
          }},
-        {"--enregistrer", "FICHIER", "écrit dans FICHIER chaque instruction exécutée et ses valeurs (pour les mesures)",
+        {"--enregistrer", "FICHIER", "écrit dans FICHIER chaque instruction exécutée et ses valeurs, les validations et\nles pages que la connexion a écrites (pour les mesures)",
          [](OptionsLot& o, const std::string& v) { o.enregistrement = v; }},
         {"--help", nullptr, "affiche cette aide", [](OptionsLot& o, const std::string&) { o.aide = true; }},
     };

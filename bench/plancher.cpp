@@ -1,7 +1,7 @@
 // The statement floor: the statements a recorded run executed, with the same values in the same order and
 // its commits at the same points, run back to back through the data layer (each prepared once, rows
-// fetched and dropped), the record read as it goes. Prints the number of executions and the seconds from
-// attachment to detachment.
+// fetched and dropped), the record read as it goes, with a page cache that holds the whole database. Prints
+// the number of executions and the seconds from attachment to detachment.
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
 
         const auto debut = std::chrono::steady_clock::now();
         base.setDatabase(argv[1]);
+        base.setCacheMaximal(std::size_t{1} << 30);
         base.connect();
         while (enregistrement.lire(evenement)) {
             if (!evenement.estExecution) {
