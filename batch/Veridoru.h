@@ -20,6 +20,10 @@ std::optional<std::filesystem::path> trouverVeridoru(const std::filesystem::path
 // Throws, naming the path and the system's reason, when it cannot be read.
 std::optional<std::vector<std::string>> lireVeridoru(const std::filesystem::path& dossier);
 
+// Throws, naming the file, when the lines read from it are not those of a settings file: more than four, or
+// holding control characters (a file of other bytes, whose second line would be taken for a server's address).
+void verifierVeridoru(const std::filesystem::path& dossier, const std::vector<std::string>& lignes);
+
 // Writes the lines over the file found, or as "veridoru.txt". Throws, naming the path and the system's
 // reason, when it cannot be written.
 void ecrireVeridoru(const std::filesystem::path& dossier, const std::vector<std::string>& lignes);
