@@ -381,7 +381,7 @@ void TFMajTarifs::BAppClick() {
         issue = executerRecalcul(datam_, form1_, lot_, choix_, demande);
     }
     // The end of the run, its report named last: an error box when it stopped or its report is missing.
-    std::string fin = texteFin(issue, demande);
+    std::string fin = texteFin(issue);
     if (fin.empty()) return;
     fin.pop_back();
     if (issue.fin != FinExecution::Terminee || !issue.erreurRapport.empty()) throw std::runtime_error(fin);

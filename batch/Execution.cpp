@@ -55,18 +55,6 @@ IssueExecution executerRecalcul(Tdatam& datam, TForm1& form1, RecalculLot& lot, 
         lot.setApercu(false);
         lot.setValidation(demande.validation);
         lot.preparer(fenetre);
-        if (demande.rienSansProduit) {
-            int produits = 0;
-            try {
-                produits = form1.produit.recordCount();
-            } catch (const ErreurBase& erreur) {
-                throw expliquerErreur(erreur, "la liste des produits à recalculer");
-            }
-            if (produits == 0) {
-                issue.fin = FinExecution::AucunProduit;
-                return issue;
-            }
-        }
         fichier.emplace(prendreRapport(demande, societe, fenetre.codeMagasin()));
         executer(issue, [&] { lot.executer(fenetre); }, [&] { return lot.recalculFait(); });
         if (issue.recalculFait) issue.rapport = lot.rapport();
@@ -82,11 +70,11 @@ IssueExecution executerRecalcul(Tdatam& datam, TForm1& form1, RecalculLot& lot, 
     return issue;
 }
 
-std::string texteFin(const IssueExecution& issue, const DemandeExecution& demande) {
+std::string texteFin(const IssueExecution& issue) {
     if (!issue.recalculFait) return {};
     const bool termine = issue.fin == FinExecution::Terminee;
     std::string texte = termine ? "" : issue.erreur + "\n";
-    if (termine && issue.bilan) texte += decrireBilan(*issue.bilan, demande.societe.magasinPrix.empty());
+    if (termine && issue.bilan) texte += decrireBilan(*issue.bilan);
     if (!issue.cheminRapport.empty())
         return texte + (termine ? "Rapport du recalcul : " : "Rapport du recalcul interrompu : ") + issue.cheminRapport +
                "\n";

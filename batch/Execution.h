@@ -16,14 +16,10 @@ struct DemandeExecution {
     Validation validation;
     std::filesystem::path rapport;  // empty: a new file in the user's data folder
     FormatCsv format = FormatCsv::Francais;
-    // A choice that holds no product changes nothing and says so (the command line); the wizard's Appliquer
-    // shows its notices and runs the price statements all the same.
-    bool rienSansProduit = false;
 };
 
 enum class FinExecution {
     Terminee,       // went through, or the question was answered Non
-    AucunProduit,   // rienSansProduit and the choice holds no product: nothing is changed
     Arretee,        // stopped on request
     Echouee,        // an error stopped it
     PrixInstables,  // prices crossing between stores still moving after the last round allowed
@@ -49,4 +45,4 @@ IssueExecution executerRecalcul(Tdatam& datam, TForm1& form1, RecalculLot& lot, 
 
 // How the run ended, in the lines the front ends show: the error that stopped it, or the whole company's
 // rounds; then the report's path, or why the report is missing. Empty when nothing was done.
-std::string texteFin(const IssueExecution& issue, const DemandeExecution& demande);
+std::string texteFin(const IssueExecution& issue);

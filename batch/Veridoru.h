@@ -5,8 +5,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "Lot.h"
 
 // The folder the settings file is read from and written to: the executable's own when the file is there
 // (installations that keep it beside the program), otherwise the user's configuration folder,
@@ -20,10 +23,6 @@ std::optional<std::filesystem::path> trouverVeridoru(const std::filesystem::path
 // Throws, naming the path and the system's reason, when it cannot be read.
 std::optional<std::vector<std::string>> lireVeridoru(const std::filesystem::path& dossier);
 
-// Throws, naming the file, when the lines read from it are not those of a settings file: more than four, or
-// holding control characters (a file of other bytes, whose second line would be taken for a server's address).
-void verifierVeridoru(const std::filesystem::path& dossier, const std::vector<std::string>& lignes);
-
 // Writes the lines over the file found, or as "veridoru.txt". Throws, naming the path and the system's
 // reason, when it cannot be written.
 void ecrireVeridoru(const std::filesystem::path& dossier, const std::vector<std::string>& lignes);
@@ -34,3 +33,22 @@ std::string validationConfiguree(const std::optional<std::vector<std::string>>& 
 
 // The configured server address the file gives: its second line, "0", blanks or a missing line meaning none.
 std::string adresseServeurConfiguree(const std::optional<std::vector<std::string>>& lignes);
+
+// What the window and the command line take from the settings file.
+struct Reglages {
+    std::string adresse;    // the configured server address; empty: local databases
+    Validation validation;  // when a run's work is committed
+};
+
+// A settings file that cannot be read, or whose fourth line names no way of committing ("abc", "0").
+class ErreurReglages : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The settings the file in that folder gives, the one reading of it for both programs: without a file, local
+// databases and a commit after each product. A file that is there but cannot be read or is wrong raises
+// ErreurReglages naming the file and what is wrong, rather than running on settings nobody chose; so does a
+// file that is no settings file (more than four lines, or control characters: bytes of anything else, whose
+// second line would be taken for a server's address).
+Reglages lireReglages(const std::filesystem::path& dossier);

@@ -76,17 +76,12 @@ int codeSortie(const std::exception& erreur) {
 int codeSortie(const IssueExecution& issue) {
     switch (issue.fin) {
         case FinExecution::Terminee:
-        case FinExecution::AucunProduit:
             return issue.erreurRapport.empty() ? kSucces : kRapportPerdu;
         case FinExecution::Arretee: return kArrete;
         case FinExecution::PrixInstables: return kPrixInstables;
         case FinExecution::Echouee: return kEchec;
     }
     return kEchec;
-}
-
-std::string aucunProduit(const ChoixLot& choix) {
-    return "Aucun produit à recalculer pour ce choix dans le magasin " + choix.magasin + " : rien n'est modifié.\n";
 }
 
 // A real run, of one store or of the whole company: its end, then its report named last.
@@ -97,7 +92,6 @@ int recalculer(const OptionsLot& options, Tdatam& datam, TForm1& form1, const Ch
     demande.validation = validation;
     demande.rapport = options.rapport;
     demande.format = options.format.value_or(FormatCsv::Francais);
-    demande.rienSansProduit = true;
     RecalculLot lot(datam, form1);
     TerminalLot fenetre(choix, stdout, isatty(STDOUT_FILENO), datam.dbsource.annulation());
     IssueExecution issue;
@@ -111,12 +105,8 @@ int recalculer(const OptionsLot& options, Tdatam& datam, TForm1& form1, const Ch
         throw;
     }
     fenetre.finirLigne();
-    if (issue.fin == FinExecution::AucunProduit) {
-        std::printf("%s", aucunProduit(choix).c_str());
-        return kSucces;
-    }
     if (issue.fin == FinExecution::Terminee) fenetre.terminer();
-    const std::string fin = texteFin(issue, demande);
+    const std::string fin = texteFin(issue);
     const bool enErreur = issue.fin != FinExecution::Terminee || !issue.erreurRapport.empty();
     std::fflush(stdout);
     std::fputs(imprimable(fin).c_str(), enErreur ? stderr : stdout);
@@ -125,19 +115,16 @@ int recalculer(const OptionsLot& options, Tdatam& datam, TForm1& form1, const Ch
 }
 
 int executer(const OptionsLot& options) {
-    std::string adresse;
-    Validation validation;
+    Reglages reglages;
     try {
-        const std::filesystem::path dossier = dossierVeridoru(dossierExecutable());
-        const auto parametres = lireVeridoru(dossier);
-        if (parametres) verifierVeridoru(dossier, *parametres);
-        adresse = adresseServeurConfiguree(parametres);
-        validation = options.validation.value_or(lireValidation(validationConfiguree(parametres)));
-    } catch (const std::exception& erreur) {
+        reglages = lireReglages(dossierVeridoru(dossierExecutable()));
+    } catch (const ErreurReglages& erreur) {
         // Run on local files instead, a job meant for a server would change the wrong databases.
         throw std::runtime_error(std::string("Fichier de paramètres illisible ou incorrect : le recalcul n'est pas lancé.\n") +
                                  erreur.what());
     }
+    const std::string& adresse = reglages.adresse;
+    const Validation validation = options.validation.value_or(reglages.validation);
     std::string erreurListe;
     Tdatam datam(adresse, [&](const std::exception& e) { erreurListe = e.what(); }, options.delaiConnexion);
     if (!erreurListe.empty()) throw std::runtime_error(erreurListe);
@@ -182,12 +169,7 @@ int executer(const OptionsLot& options) {
     lot.setApercu(true);
     TerminalLot fenetre(choix, stderr, isatty(STDERR_FILENO));
     try {
-        lot.preparer(fenetre);
-        if (form1.produit.recordCount() == 0) {
-            std::fprintf(stderr, "%s", aucunProduit(choix).c_str());
-            return kSucces;
-        }
-        lot.executer(fenetre);
+        lot.appliquer(fenetre);
     } catch (...) {
         fenetre.finirLigne();
         throw;

@@ -24,8 +24,10 @@
 #include <iterator>
 #include <optional>
 
+#include "Connexion.h"
 #include "Demo.h"
 #include "Essai.h"
+#include "TablesClient.h"
 
 namespace {
 
@@ -305,6 +307,8 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
         {"--societe LIBRE --magasin ZZ --oui", 2, "magasin inconnu dans la société LIBRE : ZZ"},
         {"--societe LIBRE --magasin M1 --portee familles --de B --a A --oui", 2, "intervalle inversé : « B » vient après « A »"},
         {"--societe LIBRE --magasin M1 --portee produits --de P2 --a P1 --oui", 2, "intervalle inversé"},
+        // In the server's order, Windows-1252: é is E9, Œ is 8C (in UTF-8, é comes first).
+        {"--societe LIBRE --magasin M1 --portee familles --de é --a Œ --oui", 2, "intervalle inversé : « é » vient après « Œ »"},
         {"--societe LIBRE --magasin M1 --portee familles --de A --oui", 2, "--de et --a sont obligatoires"},
         {"--societe LIBRE --magasin M1 --portee produits --de '' --a P1 --oui", 2, "--de et --a sont obligatoires"},
         {"--societe LIBRE --magasin M1 --de A --a B --oui", 2, "--de et --a ne servent qu'avec"},
@@ -338,17 +342,23 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
     EXPECT_TRUE(libre->estNul("select p_distht from produit")) << "no price statement ran";
 }
 
-TEST_F(LotCommandeTest, UnChoixSansProduitLeDitEtNeModifieRien) {
+TEST_F(LotCommandeTest, UnChoixSansProduitRederiveQuandMemeLesPrix) {
+    // Flag NON: every product's price becomes its stock cost in the store, which the run does not recalculate
+    // (a recalculation of P1 would make it 3).
+    libre->sql("update entete set majprixachatproduit='NON'");
+    libre->sql("update stock set puht=3.5");
     libre->marges("P1", 10, 0, 0, 0, 0, 0);
     for (const char* choix : {"--portee produits --de Q1 --a Q9", "--portee familles --de X --a Y",
-                              "--portee bon --bon 77"}) {
+                              "--portee familles --de Œ --a é", "--portee bon --bon 77"}) {
+        libre->sql("update produit set puht=1, p_distht=null");
         const Resultat r = lancer(std::string("--societe LIBRE --magasin M1 --oui ") + choix);
         EXPECT_EQ(r.statut, 0) << choix << "\n" << r.sortie;
-        EXPECT_NE(r.sortie.find("Aucun produit à recalculer"), std::string::npos) << choix << "\n" << r.sortie;
-        EXPECT_EQ(r.sortie.find("effectuée"), std::string::npos) << choix << "\n" << r.sortie;
+        EXPECT_EQ(r.sortie.find("Recalcul du pmup pour le produit"), std::string::npos) << choix << "\n" << r.sortie;
+        EXPECT_NE(r.sortie.find("Mise à Jour des pmup effectuée !"), std::string::npos) << choix << "\n" << r.sortie;
+        EXPECT_EQ(libre->reel("select puht from stock"), 3.5) << choix;
+        EXPECT_EQ(libre->reel("select puht from produit"), 3.5) << choix << ": upprod under NON";
+        EXPECT_EQ(libre->reel("select p_distht from produit"), 3.85) << choix << ": upprod1";
     }
-    EXPECT_TRUE(libre->estNul("select puht from stock"));
-    EXPECT_TRUE(libre->estNul("select p_distht from produit"));
 }
 
 TEST_F(LotCommandeTest, AnnonceDeFinSeulementQuandToutEstFait) {
@@ -562,6 +572,19 @@ TEST_F(LotCommandeTest, FichierDeParametres) {
     EXPECT_EQ(r.statut, 1) << r.sortie;
     EXPECT_NE(r.sortie.find("le serveur 127.0.0.1/1 ne répond pas"), std::string::npos) << r.sortie;
 
+    // A fourth line that names no way of committing: refused as the window refuses it, nothing written.
+    for (const char* validation : {"abc", "0"}) {
+        installation.parametres("1\r\n" + adresseServeurEssai() + "\r\nmabase\r\n" + validation);
+        libre->sql("update stock set puht=null");
+        r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
+        EXPECT_EQ(r.statut, 1) << r.sortie;
+        EXPECT_NE(r.sortie.find("Fichier de paramètres illisible ou incorrect : le recalcul n'est pas lancé.\n"),
+                  std::string::npos) << r.sortie;
+        EXPECT_NE(r.sortie.find(std::string("4e ligne : validation inconnue : « ") + validation + " »"),
+                  std::string::npos) << r.sortie;
+        EXPECT_TRUE(libre->estNul("select puht from stock"));
+    }
+
     // A line of blanks is no address.
     installation.parametres("1\r\n   \r\nmabase");
     libre->sql("update stock set puht=null");
@@ -688,6 +711,129 @@ void rienAChanger(const std::string& arguments, const std::string& code = "") {
         << rapport.substr(rapport.size() - 300);
 }
 
+// Three stores that transfer to each other (the first also to itself), produce from each other's
+// components, and hold every kind of document, kits and a document not validated among them.
+constexpr const char* kDocumentsClient = R"sql(
+insert into magasins (codemagasin, magasin, localisation) values ('M1', 'Centre', 'Lyon');
+insert into magasins (codemagasin, magasin, localisation) values ('M2', 'Nord', 'Lille');
+insert into magasins (codemagasin, magasin, localisation) values ('M3', 'Sud', 'Nice');
+insert into famil (c_famil, d_famil) values ('A', 'Atelier');
+insert into famil (c_famil, d_famil) values ('B', 'Bricolage');
+insert into entete (majprixachatproduit, motdepasse) values ('NON', null);
+insert into produit (c_produit, d1_prod, gere, famille, puht, marg_dist, marg_vent1, marg_vent5) values ('P1', 'Vis', 'OUI', 'A', 1, 10, 20, 50);
+insert into produit (c_produit, d1_prod, gere, famille, puht, marg_dist) values ('P2', 'Écrou', 'OUI', 'A', 1, 15);
+insert into produit (c_produit, d1_prod, gere, famille, puht, marg_vent2) values ('P3', 'Clou', 'OUI', 'B', 1, 30);
+insert into produit (c_produit, d1_prod, gere, famille, puht) values ('K', 'Kit', 'OUI', 'A', 1);
+insert into produit (c_produit, d1_prod, gere, famille, puht, marg_dist) values ('F', 'Établi', 'OUI', 'B', 1, 25);
+insert into produit (c_produit, d1_prod, gere, famille, puht) values ('N', 'Sac', 'NON', 'A', 1);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('P1', 'M1', 2, 10, 10);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('P1', 'M2', 3, 2, 2);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('P1', 'M3', 2.5, 1, 1);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('P2', 'M1', 5, 4, 4);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('P3', 'M2', 7, 1, 1);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('K', 'M1', 12, 3, 3);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('F', 'M2', 0, 0, 0);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('N', 'M1', 1, 1, 1);
+insert into bon_entr (numbon, date_bon, valide, codemagasin) values (1, '2026-01-01', 'OUI', 'M1');
+insert into d_entr (numbon, ordre, c_produit, qte, coeff, puht) values (1, 1, 'P1', 10, 1, 4);
+insert into d_entr (numbon, ordre, c_produit, qte, coeff, puht) values (1, 2, 'P2', 5, 1, 6.5);
+insert into bon_entr (numbon, date_bon, valide, codemagasin) values (2, '2026-01-02', 'OUI', 'M2');
+insert into d_entr (numbon, ordre, c_produit, qte, coeff, puht) values (2, 1, 'P3', 3, 1, 9);
+insert into bon_livr (numbon, date_bon, valide, codemagasin) values (3, '2026-01-03 15:30:00', 'OUI', 'M1');
+insert into d_livr (numbon, ordre, c_produit, qte, coeff, pmup, tva) values (3, 1, 'P1', 2, 1, 0, 20);
+insert into d_livr (numbon, ordre, c_produit, qte, coeff, pmup, tva) values (3, 2, 'K', 1, 2, 0, 20);
+insert into d_ensl (numpiece, ordreens, ordre, c_produit, qte, pmup) values (3, 2, 1, 'P2', 1, 0);
+insert into bon_ret (numbon, date_bon, valide, codemagasin) values (4, '2026-01-04', 'OUI', 'M1');
+insert into d_ret (numbon, ordre, c_produit, qte, coeff, pump) values (4, 1, 'P1', 1, 1, 0);
+insert into d_ret (numbon, ordre, c_produit, qte, coeff, pump) values (4, 2, 'K', 1, 2, 0);
+insert into d_ensr (numpiece, ordreens, ordre, c_produit, qte, pmup) values (4, 2, 1, 'P2', 1, 0);
+insert into bon_sort (numbon, date_bon, valide, codemagasin) values (5, '2026-01-04', 'OUI', 'M1');
+insert into d_sort (numbon, c_produit, qte, coeff, puht, tva) values (5, 'P2', 1, 1, 0, 20);
+insert into d_sort (numbon, c_produit, qte, coeff, puht, tva) values (5, 'P2', 2, 1, 0, 20);
+insert into bon_assemb (numbon, date_bon, valide, magensemble, magcomposant) values (6, '2026-01-05', 'OUI', 'M2', 'M1');
+insert into d_assemb (numbon, ordre, c_produit, qte, coeff, pmup) values (6, 1, 'F', 1, 1, 0);
+insert into d_ensa (numpiece, ordreens, ordre, c_produit, qte, pmup) values (6, 1, 1, 'P1', 2, 0);
+insert into d_ensa (numpiece, ordreens, ordre, c_produit, qte, pmup) values (6, 1, 2, 'P2', 1, 0);
+insert into bon_transf (numbon, date_bon, valide, magsource, magdest) values (7, '2026-01-02', 'OUI', 'M1', 'M2');
+insert into d_transf (numbon, c_produit, qte, puht, tva) values (7, 'P1', 1, 0, 20);
+insert into d_transf (numbon, c_produit, qte, puht, tva) values (7, 'P1', 2, 0, 20);
+insert into bon_transf (numbon, date_bon, valide, magsource, magdest) values (8, '2026-01-03', 'OUI', 'M2', 'M1');
+insert into d_transf (numbon, c_produit, qte, puht, tva) values (8, 'P1', 1, 0, 20);
+insert into bon_transf (numbon, date_bon, valide, magsource, magdest) values (9, '2026-01-03', 'OUI', 'M1', 'M1');
+insert into d_transf (numbon, c_produit, qte, puht, tva) values (9, 'P1', 1, 0, 20);
+insert into bon_transf (numbon, date_bon, valide, magsource, magdest) values (10, '2026-01-06', 'OUI', 'M2', 'M3');
+insert into d_transf (numbon, c_produit, qte, puht, tva) values (10, 'P1', 1, 0, 20);
+insert into bon_livr (numbon, date_bon, valide, codemagasin) values (11, '2026-01-06', 'NON', 'M1');
+insert into d_livr (numbon, ordre, c_produit, qte, coeff, pmup, tva) values (11, 1, 'P1', 5, 1, 0, 20);
+)sql";
+
+TEST(BaseDuClient, ChaqueCheminSurLesSeulesColonnesDesTables) {
+    // The same company twice: CLIENT built from the tables' column lists alone, PROJET by our own schema.
+    // Every road runs on both and must leave both alike, and say the same.
+    DossierEssai dossier("client");
+    const std::string liste = std::string(std::getenv("PMUP_FBROOT")) + "/data/societes.fdb";
+    std::filesystem::remove(liste);
+    {
+        AccesEssai societes(liste);
+        creerBase(liste);
+        societes.sql("create table SOCIETES (CHEMIN VARCHAR(200), RAISONSOCIALE VARCHAR(40), SOCIETE VARCHAR(10) NOT NULL)");
+        societes.sql("insert into societes (societe, raisonsociale, chemin) values ('CLIENT', 'Client', '" +
+                     (dossier / "client") + "')");
+        societes.sql("insert into societes (societe, raisonsociale, chemin) values ('PROJET', 'Projet', '" +
+                     (dossier / "projet") + "')");
+    }
+    AccesEssai client(SocieteEssai::fichier(dossier / "client"));
+    creerTablesClient(client);
+    client.sql(kDocumentsClient);
+    SocieteEssai projet(dossier / "projet");
+    projet.sql(kDocumentsClient);
+    const std::string avant = valeursClient(client);
+    ASSERT_EQ(valeursClient(projet), avant);
+
+    // Each road, the report it writes (none for the preview and the history), and what its output shows once
+    // it has gone its whole way.
+    const struct {
+        std::string arguments, rapport, marque;
+    } chemins[] = {
+        {"--magasin M1 --portee familles --de A --a B --oui", "familles",
+         "Mise à Jour des pmup Pour les produits finis  effectuée !"},
+        {"--magasin M1 --portee produits --de K --a P2 --oui", "produits", "Mise à Jour des pmup effectuée !"},
+        {"--magasin M2 --portee bon --bon 2 --oui", "bon", "Mise à Jour des pmup effectuée !"},
+        {"--magasin M1 --apercu", "", "\nLignes modifiées : 4\n"},
+        {"--magasin M1 --historique P1", "", "\n9 mouvements, stock en fin de journal : "},
+        {"--magasin M2 --oui", "tous", "Mise à Jour des pmup Pour les produits finis  effectuée !"},
+        {"--tous-magasins --oui", "societe", "Ordre des magasins : M1 ↔ M2 → M3\n"},
+    };
+    // A company's output or report, its code put aside.
+    const auto anonyme = [](std::string texte) {
+        for (const std::string societe : {"CLIENT", "PROJET"})
+            for (std::size_t p; (p = texte.find(societe)) != std::string::npos;) texte.replace(p, societe.size(), "SOC");
+        return texte;
+    };
+    for (const auto& chemin : chemins) {
+        SCOPED_TRACE(chemin.arguments);
+        std::string sorties[2], rapports[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string societe = i == 0 ? "CLIENT" : "PROJET";
+            const std::string rapport = dossier / (societe + "-" + chemin.rapport + ".csv");
+            const Resultat r = lancer("--societe " + societe + " " + chemin.arguments +
+                                      (chemin.rapport.empty() ? "" : " --rapport '" + rapport + "'"));
+            EXPECT_EQ(r.statut, 0) << r.sortie;
+            sorties[i] = anonyme(r.sortie);
+            if (!chemin.rapport.empty()) rapports[i] = anonyme(contenu(rapport));
+        }
+        EXPECT_NE(sorties[0].find(chemin.marque), std::string::npos) << sorties[0];
+        EXPECT_EQ(sorties[0], sorties[1]);
+        EXPECT_EQ(rapports[0].empty(), chemin.rapport.empty());
+        EXPECT_EQ(rapports[0], rapports[1]);
+        EXPECT_EQ(valeursClient(client), valeursClient(projet));
+    }
+    EXPECT_NE(valeursClient(client), avant) << "the runs wrote";
+    client.connexion().disconnect();
+    projet.connexion().disconnect();
+    std::filesystem::remove(liste);
+}
+
 TEST(LotCommandeDemo, SocieteDeDemonstrationGardeeParSonCode) {
     DossierEssai dossier("lot-demo");
     creerDemo(dossier.chemin(), kGraineDemo);
@@ -736,10 +882,11 @@ TEST(LotCommandeDemo, TousLesMagasinsJusquAuxPrixStablesOuArretAuPlafond) {
     const std::string liste = std::string(std::getenv("PMUP_FBROOT")) + "/data/societes.fdb";
     std::filesystem::copy_file(dossier / kFichierSocietes, liste, std::filesystem::copy_options::overwrite_existing);
 
+    // DEP makes products from its own components: one run of it moves the prices it reads itself.
     Resultat r = lancer("--societe LEMOINE --tous-magasins --tours-max 1 --oui");
     EXPECT_EQ(r.statut, 4) << r.sortie;
-    EXPECT_NE(r.sortie.find("Les prix entre les magasins M01 à M02 bougent encore après 1 tours ; lignes encore en "
-                            "mouvement :\n  "),
+    EXPECT_NE(r.sortie.find("Les prix du magasin DEP vers lui-même bougent encore après 1 tours ; lignes encore en "
+                            "mouvement :\n  P "),
               std::string::npos) << r.sortie;
 
     DossierEssai donnees("donnees");

@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "Essai.h"
 #include "Execution.h"
 #include "FenetreLotEssai.h"
+#include "Historique.h"
 #include "Lot.h"
+#include "TablesClient.h"
 #include "USTOCK.h"
 #include "base.h"
 
@@ -132,7 +136,12 @@ TEST_F(LotTest, SequenceDeLaBarreDEtatEtDesMessages) {
     EXPECT_EQ(liste, (std::vector<std::string>{"F", "P1", "P2"}));
 }
 
-TEST_F(LotTest, ListeVideEtPorteeInverseeDonnentLeMessageSansProduit) {
+TEST_F(LotTest, ListeVideEtPorteeInverseeDonnentLeMessageSansProduitEtLesPrix) {
+    // Flag NON: the finishing steps set every product's price from its stock cost in the store and derive
+    // the sale prices from it; no product is recalculated.
+    soc.entete("NON", {});
+    soc.sql("update stock set puht = 2.5 where c_produit = 'P1'");
+    soc.marges("P1", 10, 0, 0, 0, 0, 0);
     fenetre.portee = PorteeFamilles;
     fenetre.famDeb = "C";
     fenetre.famFin = "A";
@@ -140,7 +149,10 @@ TEST_F(LotTest, ListeVideEtPorteeInverseeDonnentLeMessageSansProduit) {
     EXPECT_EQ(fenetre.evenements[1], "[1] 0");
     EXPECT_EQ(fenetre.evenements[2], "!! Mise à Jour des pmup effectuée !");
     EXPECT_EQ(fenetre.evenements.size(), 3u) << "nothing found for the second pass";
-    EXPECT_TRUE(recalcules().empty());
+    EXPECT_EQ(soc.reel("select puht from stock where c_produit='P1' and codemagasin='M1'"), 2.5)
+        << "not recalculated (3 if it were)";
+    EXPECT_EQ(soc.reel("select puht from produit where c_produit='P1'"), 2.5);
+    EXPECT_EQ(soc.reel("select p_distht from produit where c_produit='P1'"), 2.75);
 }
 
 TEST_F(LotTest, SansMagasinArretAvantLaConfirmation) {
@@ -272,10 +284,10 @@ void garnir(SocieteEssai& soc) {
     soc.ligneLivraison(2, 1, "P1", 2, 1, 0, 20);
     soc.ligneLivraison(2, 2, "P2", 1, 1, 0, 20);
     soc.bonSortie(3, "2026-01-03", "M1");
-    soc.ligneSortie(3, 1, "P2", 1, 1, 0, 20);
+    soc.ligneSortie(3, "P2", 1, 1, 0, 20);
     soc.bonTransfert(4, "2026-01-03", "M1", "M2");
-    soc.ligneTransfert(4, 1, "P1", 1, 0, 20);
-    soc.ligneTransfert(4, 2, "P2", 1, 0, 20);
+    soc.ligneTransfert(4, "P1", 1, 0, 20);
+    soc.ligneTransfert(4, "P2", 1, 0, 20);
     soc.bonProduction(5, "2026-01-04", "M1", "M1");
     soc.ligneProduction(5, 1, "F", 1, 1, 0);
     soc.composantProduction(5, 1, 1, "P1", 2, 0);
@@ -395,19 +407,51 @@ TEST_F(ValidationTest, LesTotauxSuiventQuandUneSeuleLigneChange) {
     EXPECT_DOUBLE_EQ(soc->reel("select totalttc from bon_transf"), soc->reel("select totalht + tva from bon_transf"));
 }
 
+// The columns of a company's tables that a run neither reads nor writes: the windows show them.
+const std::set<std::string> kColonnesAffichees = {"MAGASINS.MAGASIN", "MAGASINS.LOCALISATION", "FAMIL.C_FAMIL",
+                                                  "FAMIL.D_FAMIL",    "PRODUIT.D1_PROD",       "PRODUIT.D2_PROD",
+                                                  "PRODUIT.TVA",      "PRODUIT.MODELE",        "ENTETE.MOTDEPASSE"};
+
 TEST_F(ValidationTest, UneColonneManquanteArreteAvantToutEcriture) {
     auto soc = societe("incomplete");
-    soc->sql("alter table d_sort drop tva");
+    // The server renames no column of a key: the keys go, which a run does not rely on.
+    std::vector<std::pair<std::string, std::string>> cles;
+    Requete requete(soc->connexion(), "select trim(rdb$relation_name), trim(rdb$constraint_name) from "
+                                      "rdb$relation_constraints where rdb$constraint_type = 'PRIMARY KEY'");
+    for (requete.open(); !requete.eof(); requete.next()) cles.emplace_back(requete.texte(0), requete.texte(1));
+    requete.close();
+    for (const auto& [table, cle] : cles) soc->sql("alter table " + table + " drop constraint " + cle);
     const std::string avant = soc->vidage(true);
-    LotSur lot(*soc);
-    try {
-        lot.appliquer();
-        FAIL() << "the missing column was not seen";
-    } catch (const ErreurBase& e) {
-        EXPECT_TRUE(std::string(e.what()).starts_with("La base de la société n'a pas une table ou une colonne attendue"))
-            << e.what();
-    }
-    EXPECT_TRUE(lot.fenetre.evenements.empty()) << "stopped before the confirmation";
+    // Every other column of every table, one missing at a time.
+    for (const TableClient& t : kTablesClient)
+        for (const auto& [colonne, type] : t.colonnes) {
+            const std::string& table = t.nom;
+            if (kColonnesAffichees.count(table + "." + colonne)) continue;
+            SCOPED_TRACE(table + "." + colonne);
+            soc->sql("alter table " + table + " alter column " + colonne + " to ABSENTE");
+            {
+                // A run over families, the scope whose statements read the most.
+                Tdatam datam("", nullptr);
+                soc->connecter(datam.dbsource);
+                TForm1 form1(datam.dbsource);
+                FenetreEssai fenetre;
+                fenetre.portee = PorteeFamilles;
+                fenetre.famDeb = "A";
+                fenetre.famFin = "C";
+                try {
+                    RecalculLot(datam, form1).appliquer(fenetre);
+                    ADD_FAILURE() << "the missing column was not seen";
+                } catch (const ErreurBase& e) {
+                    // Said by the server, or by the product list that sorts on the product code.
+                    const std::string message = e.what();
+                    EXPECT_TRUE(message.starts_with("La base de la société n'a pas une table ou une colonne attendue") ||
+                                message.ends_with("Champ introuvable : " + colonne))
+                        << message;
+                }
+                EXPECT_TRUE(fenetre.evenements.empty()) << "stopped before the confirmation";
+            }
+            soc->sql("alter table " + table + " alter column ABSENTE to " + colonne);
+        }
     EXPECT_EQ(soc->vidage(true), avant);
 }
 
@@ -456,6 +500,53 @@ TEST_F(ValidationTest, LApercuNeLaisseRienEtAnnonceLeRapportDuRecalcul) {
     EXPECT_DOUBLE_EQ(p2.plusGrandEcart, 5.8333);
     EXPECT_EQ(p2.quantiteRecalculee, 2);
     EXPECT_EQ(totaux(reel).lignes, 7);
+}
+
+TEST_F(ValidationTest, UnDixMillemeDeCoutFaitUneLigneModifiee) {
+    // Opening stock 1 at 3.0000, an entry of 1 at 3.0002: the delivery after it goes from 3.0000 to 3.0001.
+    SocieteEssai soc(dossier / "dix-millieme");
+    soc.magasin("M1", "Centre");
+    soc.produit("P", "Clou");
+    soc.stock("P", "M1", 3, 1);
+    soc.bonEntree(1, "2026-01-01", "M1");
+    soc.ligneEntree(1, 1, "P", 1, 1, 3.0002);
+    soc.bonLivraison(2, "2026-01-02", "M1");
+    soc.ligneLivraison(2, 1, "P", 1, 1, 3);
+    LotSur lot(soc);
+    for (const bool apercu : {true, false}) {
+        SCOPED_TRACE(apercu ? "aperçu" : "rapport");
+        lot.lot.setApercu(apercu);
+        lot.appliquer();
+        const Rapport rapport = lot.lot.rapport();
+        ASSERT_EQ(rapport.produits.size(), 1u);
+        const std::vector<std::string> cellules = cellulesRapport(rapport.produits[0], FormatCsv::Francais);
+        EXPECT_EQ(cellules[8], "1") << "lines changed";
+        EXPECT_EQ(cellules[9], "0,0001") << "largest line change";
+        EXPECT_EQ(totaux(rapport).lignes, 1);
+    }
+    EXPECT_EQ(soc.reel("select pmup from d_livr"), 3.0001);
+}
+
+TEST_F(ValidationTest, LeCoutAvantDUnProduitFiniDesDeuxPassesEstCeluiDAvantLeRecalcul) {
+    // F, made from P1 and P2, comes first by code: the first pass recalculates it before its components'
+    // costs reach its production line, the second pass again after.
+    auto soc = societe("deux-passes");
+    soc->sql("update stock set puht = 1.25 where c_produit = 'F'");
+    LotSur lot(*soc);
+    for (const bool apercu : {true, false}) {
+        SCOPED_TRACE(apercu ? "aperçu" : "rapport");
+        lot.fenetre.evenements.clear();
+        lot.lot.setApercu(apercu);
+        lot.appliquer();
+        EXPECT_EQ(std::count(lot.fenetre.evenements.begin(), lot.fenetre.evenements.end(), "[0] F"), 2);
+        const Rapport rapport = lot.lot.rapport();
+        const auto f = std::find_if(rapport.produits.begin(), rapport.produits.end(),
+                                    [](const LigneRapport& l) { return l.bilan.code == "F"; });
+        ASSERT_NE(f, rapport.produits.end());
+        EXPECT_EQ(cellulesRapport(*f, FormatCsv::Francais)[3], "1,2500") << "PMUP avant";
+        EXPECT_EQ(f->bilan.coutApres, 11.8333);
+    }
+    EXPECT_EQ(soc->reel("select puht from stock where c_produit = 'F'"), 11.8333);
 }
 
 TEST_F(ValidationTest, UnApercuQuiRencontreUnVerrouNeLaisseRienDerriereLui) {
@@ -510,13 +601,13 @@ TEST_F(ValidationTest, UnRecalculEtSonRapportPuisUneRepriseQuiNeModifieRien) {
     lot.fenetre.reponse = false;
     IssueExecution issue = executerRecalcul(lot.datam, lot.form1, lot.lot, lot.fenetre, demande);
     EXPECT_FALSE(issue.recalculFait);
-    EXPECT_EQ(texteFin(issue, demande), "");
+    EXPECT_EQ(texteFin(issue), "");
     EXPECT_EQ(rapportsEcrits(), avant);
 
     lot.fenetre.reponse = true;
     issue = executerRecalcul(lot.datam, lot.form1, lot.lot, lot.fenetre, demande);
     ASSERT_EQ(issue.fin, FinExecution::Terminee) << issue.erreur;
-    EXPECT_EQ(texteFin(issue, demande), "Rapport du recalcul : " + issue.cheminRapport + "\n");
+    EXPECT_EQ(texteFin(issue), "Rapport du recalcul : " + issue.cheminRapport + "\n");
     EXPECT_GT(issue.totaux.modifies, 0);
     EXPECT_EQ(issue.totaux.recalcules, static_cast<int>(issue.rapport.produits.size()));
 
@@ -560,6 +651,26 @@ TEST_F(ValidationTest, LHistoriqueRejoueSansEcrireEtFinitAuCoutDuRecalcul) {
     EXPECT_EQ(h.mouvements.front().second.Pmup.versReel(), 3);
     lot.appliquer();
     EXPECT_EQ(h.bilan.coutApres, soc->reel("select puht from stock where c_produit='P1'"));
+}
+
+TEST_F(ValidationTest, LHistoriqueMontreLeBonDeSortieCommeUneSortie) {
+    auto soc = societe("historique-sortie");
+    LotSur lot(*soc);
+    const HistoriqueProduit h = chargerHistorique(lot.form1, "P2", "M1");
+    std::vector<std::string> pieces;
+    for (const auto& [ligne, etat] : h.historique.mouvements)
+        pieces.push_back(ligne.PIECE + "@" + std::to_string(etat.Qte.versReel()).substr(0, 3));
+    EXPECT_EQ(pieces, (std::vector<std::string>{"10BE@6.0", "40BL@5.0", "60BS@4.0", "70BT@3.0", "50CO@2.0"}));
+    // Its line as printed, cells apart: an outgoing movement, the stock after it.
+    std::ostringstream texte;
+    imprimerHistorique(texte, h);
+    std::istringstream lignes(texte.str());
+    std::string ligne;
+    while (std::getline(lignes, ligne) && ligne.find("60BS") == std::string::npos) {
+    }
+    EXPECT_EQ(std::regex_replace(ligne, std::regex(" {2,}"), "|"),
+              "03/01/2026|60BS|Bon de sortie|3|0|0|-1,00|0,0000|4,0000|5,8333")
+        << texte.str();
 }
 
 }  // namespace

@@ -101,21 +101,26 @@ std::string AccesEssai::vidage(bool versions) {
                        "rdb$view_blr is null order by 1");
     for (liste.open(); !liste.eof(); liste.next()) tables.push_back(liste.texte(0));
     std::string texte;
-    for (const std::string& table : tables) {
-        Requete lignes(cx_, "select " + std::string(versions ? "rdb$record_version, " : "") + "t.* from " + table +
-                                " t");
-        lignes.open();
-        std::vector<std::string> rangees;
-        for (; !lignes.eof(); lignes.next()) {
-            std::string rangee;
-            for (int i = 0; i < lignes.nombreChamps(); ++i)
-                rangee += (lignes.estNul(i) ? std::string("NULL") : lignes.texte(i)) + "|";
-            rangees.push_back(rangee);
-        }
-        std::sort(rangees.begin(), rangees.end());
-        texte += "== " + table + "\n";
-        for (const std::string& rangee : rangees) texte += rangee + "\n";
+    for (const std::string& table : tables)
+        texte += rangees(table, "select " + std::string(versions ? "rdb$record_version, " : "") + "t.* from " + table +
+                                    " t");
+    return texte;
+}
+
+std::string AccesEssai::rangees(std::string_view table, const std::string& select) {
+    cx_.connect();
+    Requete lignes(cx_, select);
+    lignes.open();
+    std::vector<std::string> rangees;
+    for (; !lignes.eof(); lignes.next()) {
+        std::string rangee;
+        for (int i = 0; i < lignes.nombreChamps(); ++i)
+            rangee += (lignes.estNul(i) ? std::string("NULL") : lignes.texte(i)) + "|";
+        rangees.push_back(rangee);
     }
+    std::sort(rangees.begin(), rangees.end());
+    std::string texte = "== " + std::string(table) + "\n";
+    for (const std::string& rangee : rangees) texte += rangee + "\n";
     return texte;
 }
 
@@ -244,10 +249,10 @@ void SocieteEssai::composantRetour(int numpiece, int ordreens, int ordre, std::s
         joindre({n(numpiece), n(ordreens), n(ordre), t(produit), litteral(qte), litteral(pmup)}) + ")");
 }
 
-void SocieteEssai::ligneSortie(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre coeff,
-                               Nombre puht, Nombre tva) {
-    sql("insert into d_sort values (" + joindre({n(numbon), n(ordre), t(produit), litteral(qte), litteral(coeff),
-                                                 litteral(puht), litteral(tva)}) + ")");
+void SocieteEssai::ligneSortie(int numbon, std::string_view produit, Nombre qte, Nombre coeff, Nombre puht,
+                               Nombre tva) {
+    sql("insert into d_sort values (" +
+        joindre({n(numbon), t(produit), litteral(qte), litteral(coeff), litteral(puht), litteral(tva)}) + ")");
 }
 
 void SocieteEssai::ligneProduction(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre coeff,
@@ -262,10 +267,9 @@ void SocieteEssai::composantProduction(int numpiece, int ordreens, int ordre, st
         joindre({n(numpiece), n(ordreens), n(ordre), t(produit), litteral(qte), litteral(pmup)}) + ")");
 }
 
-void SocieteEssai::ligneTransfert(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre puht,
-                                  Nombre tva) {
+void SocieteEssai::ligneTransfert(int numbon, std::string_view produit, Nombre qte, Nombre puht, Nombre tva) {
     sql("insert into d_transf values (" +
-        joindre({n(numbon), n(ordre), t(produit), litteral(qte), litteral(puht), litteral(tva)}) + ")");
+        joindre({n(numbon), t(produit), litteral(qte), litteral(puht), litteral(tva)}) + ")");
 }
 
 VerrouAutreUtilisateur::VerrouAutreUtilisateur(const std::string& chaine, std::string_view miseAJour) {

@@ -41,6 +41,8 @@ public:
     // Every row of every table, as text, in a fixed order; with the record versions, a row rewritten with
     // the same values reads differently.
     std::string vidage(bool versions = false);
+    // The rows a select returns, as text, sorted, under the table's name.
+    std::string rangees(std::string_view table, const std::string& select);
 
 protected:
     Connexion cx_;
@@ -90,12 +92,12 @@ public:
                             Nombre pmup);
     void ligneRetour(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre coeff, Nombre pump);
     void composantRetour(int numpiece, int ordreens, int ordre, std::string_view produit, Nombre qte, Nombre pmup);
-    void ligneSortie(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre coeff, Nombre puht,
-                     Nombre tva = 0);
+    // Exit voucher and transfer lines have no line number: a product's lines in one document are one.
+    void ligneSortie(int numbon, std::string_view produit, Nombre qte, Nombre coeff, Nombre puht, Nombre tva = 0);
     void ligneProduction(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre coeff, Nombre pmup);
     void composantProduction(int numpiece, int ordreens, int ordre, std::string_view produit, Nombre qte,
                              Nombre pmup);
-    void ligneTransfert(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre puht, Nombre tva = 0);
+    void ligneTransfert(int numbon, std::string_view produit, Nombre qte, Nombre puht, Nombre tva = 0);
 };
 
 // Another user's transaction, in a process of its own (isql), holding the rows an update touched until the
