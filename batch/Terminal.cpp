@@ -79,7 +79,9 @@ void attendreLesSignaux(sigset_t signaux) {
         }
         // The run is over and said: closing the databases may still wait on a server that no longer answers.
         s.changement.wait_for(verrou, kDelaiFermeture, [] { return false; });
-        sortir(arret + " en fermant les bases ; le recalcul et son rapport étaient terminés.", s.statutFinal);
+        sortir("pmupstock-lot : la fermeture des bases n'aboutit pas (serveur sans réponse) : arrêt sans l'attendre ; "
+               "le recalcul et son rapport étaient terminés.",
+               s.statutFinal);
     }
 }
 
