@@ -192,8 +192,8 @@ void RecalculLot::passe(Requete& liste, int reste, FenetreLot& fenetre, const st
         const std::string code = liste.texte(champ);
         fenetre.produitCommence(code);
         try {
-            validations.produitRecalcule(
-                form1_.RecalculerProduit(code, magasin_, suiviPrixAchat_ ? drapeau : std::string()));
+            validations.produitRecalcule(form1_.RecalculerProduit(
+                code, magasin_, suiviPrixAchat_ ? drapeau : std::string(), apercu_ ? &rejeux_[code] : nullptr));
         } catch (const ErreurBase& erreur) {
             // A stop asked for while the product's statement would not end: it was cut short.
             if (fenetre.arretDemande()) {
@@ -244,6 +244,7 @@ void RecalculLot::executer(FenetreLot& fenetre) {
 
 void RecalculLot::executerPasses(FenetreLot& fenetre) {
     enregistres_.clear();
+    rejeux_.clear();
     complet_ = false;
     arrete_ = false;
     const std::string question = "Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
@@ -258,6 +259,7 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
             std::string drapeau;
             surLeSujet(kListeProduits, [&] {
                 produits = form1_.produit.recordCount();
+                fenetre.passeCommence(1, produits);
                 fenetre.produitsRestants(produits);
                 datam_.entete.open();
                 drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
@@ -275,6 +277,7 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
                 if (!apercu_)
                     fenetre.informer("Quelque produits ont contribué à la production .Reclaculer le Pmup pour les "
                                      "produits finis");
+                fenetre.passeCommence(2, finis);
                 fenetre.produitsRestants(finis);
                 passe(niveau1, finis, fenetre, drapeau, validations);
                 if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup Pour les produits finis  effectuée !");
@@ -299,6 +302,11 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
     }
     complet_ = true;
     surLeSujet(kListeProduits, [this] { finir(); });
+}
+
+const Historique* RecalculLot::rejeuApercu(const std::string& produit) const {
+    const auto rejeu = rejeux_.find(produit);
+    return rejeu == rejeux_.end() ? nullptr : &rejeu->second;
 }
 
 Rapport RecalculLot::rapport() {

@@ -76,6 +76,7 @@ public:
     std::string produitFin() const override { return f_.produitFin(); }
     std::string numeroBon() const override { return f_.numeroBon(); }
     void magasinCommence(int tour, const std::string& magasin) override { f_.magasinCommence(tour, magasin); }
+    void passeCommence(int passe, int produits) override { f_.passeCommence(passe, produits); }
     void produitCommence(const std::string& code) override { f_.produitCommence(code); }
     void produitsRestants(int nombre) override { f_.produitsRestants(nombre); }
     bool confirmer(const std::string&) override { return true; }

@@ -2,18 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "Avancement.h"
 #include "Essai.h"
 #include "Execution.h"
 #include "FenetreLotEssai.h"
 #include "Historique.h"
 #include "Lot.h"
 #include "TablesClient.h"
+#include "Tableau.h"
 #include "USTOCK.h"
 #include "base.h"
 
@@ -115,11 +118,13 @@ TEST_F(LotTest, SequenceDeLaBarreDEtatEtDesMessages) {
     lot->appliquer(fenetre);
     const std::vector<std::string> attendu = {
         "? Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  Dans le magasin M1?",
+        "[passe] 1 1",
         "[1] 1",
         "[0] P1",
         "[1] 0",
         "!! Mise à Jour des pmup effectuée !",
         "! Quelque produits ont contribué à la production .Reclaculer le Pmup pour les produits finis",
+        "[passe] 2 1",
         "[1] 1",
         "[0] F",
         "[1] 0",
@@ -146,9 +151,10 @@ TEST_F(LotTest, ListeVideEtPorteeInverseeDonnentLeMessageSansProduitEtLesPrix) {
     fenetre.famDeb = "C";
     fenetre.famFin = "A";
     lot->appliquer(fenetre);
-    EXPECT_EQ(fenetre.evenements[1], "[1] 0");
-    EXPECT_EQ(fenetre.evenements[2], "!! Mise à Jour des pmup effectuée !");
-    EXPECT_EQ(fenetre.evenements.size(), 3u) << "nothing found for the second pass";
+    EXPECT_EQ(fenetre.evenements[1], "[passe] 1 0");
+    EXPECT_EQ(fenetre.evenements[2], "[1] 0");
+    EXPECT_EQ(fenetre.evenements[3], "!! Mise à Jour des pmup effectuée !");
+    EXPECT_EQ(fenetre.evenements.size(), 4u) << "nothing found for the second pass";
     EXPECT_EQ(soc.reel("select puht from stock where c_produit='P1' and codemagasin='M1'"), 2.5)
         << "not recalculated (3 if it were)";
     EXPECT_EQ(soc.reel("select puht from produit where c_produit='P1'"), 2.5);
@@ -485,6 +491,11 @@ TEST_F(ValidationTest, LApercuNeLaisseRienEtAnnonceLeRapportDuRecalcul) {
     Rapport apercu = lot.lot.rapport();
     EXPECT_EQ(apercu.produits.size(), 5u);
     EXPECT_TRUE(apercu.complet);
+    // Each product's replay kept as the run would write it: F, a finished product, after its components.
+    ASSERT_NE(lot.lot.rejeuApercu("F"), nullptr);
+    EXPECT_EQ(lot.lot.rejeuApercu("Z"), nullptr);
+    const Historique rejeuF = *lot.lot.rejeuApercu("F");
+    ASSERT_FALSE(rejeuF.mouvements.empty());
     // No lock stays: another user writes every row at once.
     { VerrouAutreUtilisateur autre(SocieteEssai::fichier(dossier / "apercu"), "update d_livr set tva=tva"); }
 
@@ -500,6 +511,47 @@ TEST_F(ValidationTest, LApercuNeLaisseRienEtAnnonceLeRapportDuRecalcul) {
     EXPECT_DOUBLE_EQ(p2.plusGrandEcart, 5.8333);
     EXPECT_EQ(p2.quantiteRecalculee, 2);
     EXPECT_EQ(totaux(reel).lignes, 7);
+    EXPECT_EQ(rejeuF.mouvements.back().second.Pmup.versReel(),
+              soc->reel("select puht from stock where c_produit='F' and codemagasin='M1'"));
+    EXPECT_EQ(rejeuF.bilan.coutApres, std::find_if(reel.produits.begin(), reel.produits.end(), [](const LigneRapport& l) {
+                                          return l.bilan.code == "F";
+                                      })->bilan.coutApres);
+}
+
+TEST(Avancement, PassesProduitsEtTempsRestant) {
+    using namespace std::chrono_literals;
+    const Avancement::Horloge::time_point t0{};
+    Avancement a(t0);
+    a.magasinCommence(2, "M02");
+    a.passeCommence(1, 10, t0 + 1s);
+    EXPECT_EQ(a.tour(), 2);
+    EXPECT_EQ(a.magasin(), "M02");
+    EXPECT_EQ(a.faits(), 0);
+    EXPECT_FALSE(a.reste(t0 + 1s)) << "nothing done, nothing to measure";
+    for (int restants = 9; restants >= 6; --restants) a.produitsRestants(restants);
+    a.produitCommence("P5");
+    EXPECT_EQ(a.faits(), 4);
+    EXPECT_EQ(a.total(), 10);
+    EXPECT_EQ(a.produit(), "P5");
+    EXPECT_EQ(a.ecoule(t0 + 5s), 5s);
+    EXPECT_EQ(a.reste(t0 + 5s), 6s) << "4 products in 4 s, 6 left";
+    a.passeCommence(2, 3, t0 + 6s);
+    EXPECT_EQ(a.passe(), 2);
+    EXPECT_EQ(a.faits(), 0);
+    EXPECT_EQ(a.produit(), "");
+    EXPECT_EQ(a.ecoule(t0 + 7s), 7s) << "from the run's start";
+}
+
+TEST(Avancement, DureesEtNombresPourLaLecture) {
+    using namespace std::chrono_literals;
+    EXPECT_EQ(dureeFrancaise(45s), "45 s");
+    EXPECT_EQ(dureeFrancaise(185s), "3 min 05 s");
+    EXPECT_EQ(dureeFrancaise(3720s), "1 h 02 min");
+    const std::string fine = "\u202F";
+    EXPECT_EQ(nombreFrancais(29477827.73, 2, false, true), "29" + fine + "477" + fine + "827,73");
+    EXPECT_EQ(nombreFrancais(-1000, 2, true, true), "-1" + fine + "000,00");
+    EXPECT_EQ(nombreFrancais(999.5, 1, true, true), "+999,5");
+    EXPECT_EQ(nombreFrancais(29477827.73, 2), "29477827,73") << "a spreadsheet's numbers stay bare";
 }
 
 TEST_F(ValidationTest, UnDixMillemeDeCoutFaitUneLigneModifiee) {
