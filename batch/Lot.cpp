@@ -38,6 +38,7 @@ void surLeSujet(const std::string& sujet, Etape etape) {
 }
 
 constexpr const char* kListeProduits = "la liste des produits à recalculer";
+constexpr const char* kPrixADeriver = "les prix d'achat et de vente des produits ne sont pas encore dérivés";
 
 // The list's rows (fetching them all), or those of its products named.
 int compter(Requete& liste, const std::set<std::string>* seulement) {
@@ -122,36 +123,45 @@ public:
             return "Recalcul " + debut + " : rien de ce recalcul n'a été enregistré (validation en un seul lot).";
         valider();
         return "Recalcul " + debut + " : les " + std::to_string(enregistres_.size()) +
-               " produits recalculés jusqu'à lui sont enregistrés, chacun entier ; les prix d'achat et de vente "
-               "des produits ne sont pas encore dérivés. Relancez le recalcul pour le terminer.";
+               " produits recalculés jusqu'à lui sont enregistrés, chacun entier ; " + kPrixADeriver +
+               ". Relancez le recalcul pour le terminer.";
+    }
+    // Stopped on request during code, whose statement was cut short: nothing of it stays.
+    std::string arretPendant(const std::string& code) {
+        const std::string debut = "arrêté à la demande pendant le produit " + code + ", qui ne s'achevait pas";
+        if (apercu_) return "Aperçu " + debut + " : rien n'a été enregistré.";
+        return "Recalcul " + debut + ". " + echec(code) + " Comme " + kPrixADeriver +
+               ", relancez le recalcul pour le terminer.";
     }
 
-    // The run stops at code, on an error: its work undone, and the products before it committed when one
-    // commit holds one product or a grouping of them. Says what stays.
+    // The run stops at code: its work undone, and the products before it committed when one commit holds
+    // one product or a grouping of them. Says what stays.
     std::string echec(const std::string& code) {
         if (apercu_) return "Rien n'a été enregistré : c'était un aperçu.";
         if (validation_.produits == 0) return "Rien de ce recalcul n'a été enregistré.";
         if (validationEchouee_)
             return "Rien des " + std::to_string(enAttente_.size()) +
-                   " produits recalculés depuis la dernière validation n'a été enregistré ; ceux d'avant le sont.";
+                   " produits recalculés depuis la dernière validation n'a été enregistré" +
+                   (enregistres_.empty() ? "" : " ; ceux d'avant le sont") + ".";
         if (validation_.produits == 1) {
             try {
                 if (!annule_) produitAnnule();
                 if (!enAttente_.empty()) valider();
             } catch (const ErreurBase&) {  // the connection failing too: nothing pending is saved
-                return perte(code);
             }
-            return "Rien du produit " + code + " n'a été enregistré ; les produits recalculés avant lui le sont.";
         }
         return perte(code);
     }
 
-    // What stays when the transaction goes with what is pending.
+    // What stays of the run when it stops at code, what is pending going with the transaction.
     std::string perte(const std::string& code) const {
+        const std::string avant = enregistres_.empty() ? "" : " ; ceux d'avant le sont";
         if (enAttente_.empty())
-            return "Rien du produit " + code + " n'a été enregistré ; les produits recalculés avant lui le sont.";
+            return "Rien du produit " + code + " n'a été enregistré" +
+                   (enregistres_.empty() ? " : c'était le premier du recalcul, rien n'est modifié."
+                                         : " ; les produits recalculés avant lui le sont.");
         return "Rien du produit " + code + " ni des " + std::to_string(enAttente_.size()) +
-               " produits recalculés depuis la dernière validation n'a été enregistré ; ceux d'avant le sont.";
+               " produits recalculés avant lui depuis la dernière validation n'a été enregistré" + avant + ".";
     }
 
 private:
@@ -261,7 +271,7 @@ void RecalculLot::passe(Requete& liste, const std::set<std::string>* seulement, 
         const std::string code = liste.texte(champ);
         if (seulement && !seulement->count(code)) continue;
         fenetre.produitCommence(code);
-        recalculer(code, drapeau, validations);
+        recalculer(code, drapeau, fenetre, validations);
         fenetre.produitsRestants(--reste);
         if (fenetre.arretDemande()) {
             arrete_ = true;
@@ -270,7 +280,8 @@ void RecalculLot::passe(Requete& liste, const std::set<std::string>* seulement, 
     }
 }
 
-void RecalculLot::recalculer(const std::string& code, const std::string& drapeau, Validations& validations) {
+void RecalculLot::recalculer(const std::string& code, const std::string& drapeau, FenetreLot& fenetre,
+                             Validations& validations) {
     const std::string sujet = "le produit " + code;
     const auto debut = std::chrono::steady_clock::now();
     const auto bloque = std::find_if(bloques_.begin(), bloques_.end(),
@@ -299,6 +310,11 @@ void RecalculLot::recalculer(const std::string& code, const std::string& drapeau
             }
         }
     } catch (const ErreurBase& erreur) {
+        // A stop asked for while the product's statement would not end: it was cut short.
+        if (fenetre.arretDemande()) {
+            arrete_ = true;
+            throw ErreurArret(validations.arretPendant(code) + "\n" + ligneDetail(erreur.texteServeur()));
+        }
         throw expliquerErreur(erreur, sujet, validations.echec(code));
     } catch (const ErreurArithmetique& erreur) {
         throw ErreurArithmetique("Le recalcul du produit " + code + " est impossible : " + erreur.what() + "\n" +
@@ -325,6 +341,17 @@ void RecalculLot::preparerInstructions() {
 }
 
 void RecalculLot::executer(FenetreLot& fenetre) {
+    try {
+        executerPasses(fenetre);
+    } catch (const ErreurBase& erreur) {
+        // A statement cut short because a stop was asked for: the run stopped on request, as explained.
+        if (!fenetre.arretDemande()) throw;
+        arrete_ = true;
+        throw ErreurArret(erreur.what());
+    }
+}
+
+void RecalculLot::executerPasses(FenetreLot& fenetre) {
     enregistres_.clear();
     bloques_.clear();
     rejeux_.clear();

@@ -149,6 +149,7 @@ private:
     class Validations;
 
     void preparerPortee(FenetreLot& fenetre);
+    void executerPasses(FenetreLot& fenetre);
     // Prepares every statement the run executes, before anything is written.
     void preparerInstructions();
     // Recalculates every product of the list (of those to do again, when named), counting down from reste.
@@ -156,7 +157,8 @@ private:
                const std::string& drapeau, Validations& validations);
     // One product, whole or not at all: started again while another user's lock ends in time, passed over
     // when it does not and the run is to go on.
-    void recalculer(const std::string& code, const std::string& drapeau, Validations& validations);
+    void recalculer(const std::string& code, const std::string& drapeau, FenetreLot& fenetre,
+                    Validations& validations);
     void recalculerPrix(const std::string& magasin);
     // What a run leaves once its work is committed: the product list on the store's products.
     void finir();

@@ -288,8 +288,10 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 if (fenetre.arretDemande()) {
                     rapport_.arrete = true;
                     throw ErreurArret("Recalcul de tous les magasins arrêté à la demande avant de commencer " + ou +
-                                      " : les magasins recalculés avant restent enregistrés ; les prix des produits "
-                                      "ne sont pas encore dérivés. Relancez le recalcul pour le terminer.");
+                                      (bilan.executions > 0 ? " : les magasins recalculés avant restent enregistrés"
+                                                            : " : rien n'est modifié") +
+                                      " ; les prix des produits ne sont pas encore dérivés. Relancez le recalcul "
+                                      "pour le terminer.");
                 }
                 passage.magasins.push_back(magasin);
                 ++bilan.executions;
@@ -307,7 +309,9 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 lot.setParmiLesMagasins(magasin == bilan.magasinPrix);
                 if (!dejaRecalcules.insert(magasin).second) lot.setARefaire(aRefaire(bouges[magasin], finisDe));
                 bouges.erase(magasin);
-                const std::string avant = " ; les magasins recalculés avant restent enregistrés.\n";
+                const std::string avant = bilan.executions > 1
+                                              ? " ; les magasins recalculés avant restent enregistrés.\n"
+                                              : " ; c'était le premier magasin du recalcul.\n";
                 try {
                     lot.appliquer(fenetreMagasin);
                 } catch (const ErreurArret& arret) {

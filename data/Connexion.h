@@ -25,6 +25,24 @@ public:
     virtual void fin(long lectures, long ecritures) = 0;
 };
 
+// How long an attachment waits for a server that does not answer, in seconds, unless told otherwise.
+inline constexpr int kDelaiConnexionParDefaut = 15;
+
+// Cancels, from another thread, the call an attachment is running: a statement the server is slow to end, or
+// one a frozen server will never answer. Taken while the connection is attached; harmless once it is not.
+class Annulation {
+public:
+    explicit Annulation(std::uint32_t attachement = 0) : attachement_(attachement) {}
+    // The statement running fails at once with the server's "operation was cancelled"; nothing when none runs.
+    void interrompre() const noexcept;
+    // The link to the server is cut: the running call fails at once and the server rolls back what the
+    // attachment had not committed (a server attachment only; the local engine has no link to cut).
+    void couper() const noexcept;
+
+private:
+    std::uint32_t attachement_;
+};
+
 class Connexion {
 public:
     Connexion() = default;
@@ -45,6 +63,8 @@ public:
 
     // What the server is given: "base", "hote:base", or "hote/port:base" (port 0 stands for 3050).
     std::string chaineAttachement() const;
+    // How long connect() waits for a server that does not answer before it fails, in seconds.
+    void setDelaiConnexion(int secondes) { delaiConnexion_ = secondes; }
 
     // Attaches and starts the transaction; nothing when already connected.
     void connect();
@@ -52,6 +72,7 @@ public:
     // commits and detaches; nothing when not connected.
     void disconnect();
     bool connected() const { return base_poignee_ != 0; }
+    Annulation annulation() const { return Annulation(base_poignee_); }
 
     // What the server says of the attached database: its page size and pages, the attachment's page
     // cache, and the pages read from and written to the file since the database was opened.
@@ -84,6 +105,7 @@ private:
     int port_ = 0;
     std::string base_;
     std::size_t cacheMaximal_ = 0;
+    int delaiConnexion_ = kDelaiConnexionParDefaut;
     std::uint32_t base_poignee_ = 0;
     std::uint32_t transactionAuto_ = 0;
     std::uint32_t transactionExplicite_ = 0;
