@@ -653,7 +653,10 @@ TEST_F(LotCommandeTest, UnServeurGeleEnPleinRecalculSArreteSurSigtermSansRienLai
     DossierEssai donnees("donnees");
     const std::string rapport = donnees / "rapport.csv";
 
-    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui", "--rapport", rapport}, installation.programme);
+    // One commit per product: the products before the freeze are committed (grouped in time, they could all
+    // still be pending and go with the cut link).
+    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui", "--validation", "produit", "--rapport", rapport},
+                  installation.programme);
     ASSERT_TRUE(lot.attendre("Recalcul du pmup pour le produit Q020")) << lot.sortie();
     relais.geler();
     lot.signaler(SIGTERM);
