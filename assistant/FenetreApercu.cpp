@@ -16,8 +16,8 @@ namespace {
 constexpr int kRoleTri = Qt::UserRole;
 constexpr int kRoleLigne = Qt::UserRole + 1;  // the row's place in the report
 constexpr int kLargeur = 1180;
-constexpr int kDesignationMin = 120;
-constexpr int kDesignationMax = 240;
+constexpr int kTexteLongMin = 120;
+constexpr int kTexteLongMax = 240;
 
 QString texte(const std::string& s) { return QString::fromStdString(s); }
 
@@ -54,9 +54,9 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
         for (const ColonneRapport& c : colonnes) {
             const QString cellule = texte(c.cellule(ligne, FormatCsv::Lecture));
             auto* item = new QStandardItem(cellule);
-            item->setData(c.nombre ? QVariant(c.valeur(ligne)) : QVariant(cellule.toLower()), kRoleTri);
+            item->setData(c.nombre() ? QVariant(c.valeur(ligne)) : QVariant(cellule.toLower()), kRoleTri);
             item->setEditable(false);
-            if (c.nombre) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c.nombre()) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             rangee << item;
         }
         rangee.front()->setData(static_cast<int>(i), kRoleLigne);
@@ -107,16 +107,24 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     cadre->addWidget(Totaux);
     cadre->addLayout(boutons);
 
-    // Every column in sight at the window's width: the description gives way first.
+    // Every column in sight at the window's width: the long texts (the description) give way first.
     Tableau->resizeColumnsToContents();
-    const int designation = 2;
-    Tableau->setColumnWidth(designation, std::clamp(Tableau->columnWidth(designation), kDesignationMin, kDesignationMax));
+    std::vector<int> longues;
     const QMargins marges = cadre->contentsMargins();
     int disponible = kLargeur - marges.left() - marges.right() - 2 * Tableau->frameWidth() -
                      Tableau->verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < lignes_->columnCount(); ++c)
-        if (c != designation && !Tableau->isColumnHidden(c)) disponible -= Tableau->columnWidth(c);
-    Tableau->setColumnWidth(designation, std::max(kDesignationMin, std::min(Tableau->columnWidth(designation), disponible)));
+    for (int c = 0; c < lignes_->columnCount(); ++c) {
+        if (Tableau->isColumnHidden(c)) continue;
+        if (colonnes[static_cast<std::size_t>(c)].texteLong)
+            longues.push_back(c);
+        else
+            disponible -= Tableau->columnWidth(c);
+    }
+    for (const int c : longues) {
+        const int largeur = std::clamp(Tableau->columnWidth(c), kTexteLongMin, kTexteLongMax);
+        Tableau->setColumnWidth(
+            c, std::max(kTexteLongMin, std::min(largeur, disponible / static_cast<int>(longues.size()))));
+    }
     Tableau->horizontalHeader()->setStretchLastSection(true);
     resize(kLargeur, 640);
 

@@ -49,26 +49,24 @@ const std::vector<ColonneRapport>& colonnesRapport() {
     using L = const LigneRapport&;
     using F = FormatCsv;
     static const std::vector<ColonneRapport> colonnes = {
-        {"Magasin", false, [](L l, F) { return l.magasin; }, nullptr, true},
-        {"Produit", false, [](L l, F) { return l.bilan.code; }, nullptr},
-        {"Désignation", false, [](L l, F) { return l.description; }, nullptr},
-        {"PMUP avant", true,
-         [](L l, F f) { return l.bilan.coutAvant ? nombre(*l.bilan.coutAvant, 4, f) : std::string(); },
+        {"Magasin", [](L l, F) { return l.magasin; }, nullptr, true},
+        {"Produit", [](L l, F) { return l.bilan.code; }},
+        {"Désignation", [](L l, F) { return l.description; }, nullptr, false, true},
+        {"PMUP avant", [](L l, F f) { return l.bilan.coutAvant ? nombre(*l.bilan.coutAvant, 4, f) : std::string(); },
          [](L l) { return l.bilan.coutAvant.value_or(kAucun); }},
-        {"PMUP après", true, [](L l, F f) { return nombre(l.bilan.coutApres, 4, f); },
-         [](L l) { return l.bilan.coutApres; }},
-        {"Écart PMUP", true,
+        {"PMUP après", [](L l, F f) { return nombre(l.bilan.coutApres, 4, f); }, [](L l) { return l.bilan.coutApres; }},
+        {"Écart PMUP",
          [](L l, F f) {
              return l.bilan.coutAvant ? nombre(l.bilan.coutApres - *l.bilan.coutAvant, 4, f) : std::string();
          },
          [](L l) { return l.bilan.coutAvant ? l.bilan.coutApres - *l.bilan.coutAvant : kAucun; }},
-        {"Qté stock (base)", true, [](L l, F f) { return nombre(l.bilan.quantiteBase, 4, f); },
+        {"Qté stock (base)", [](L l, F f) { return nombre(l.bilan.quantiteBase, 4, f); },
          [](L l) { return l.bilan.quantiteBase; }},
-        {"Qté recalculée", true, [](L l, F f) { return nombre(l.bilan.quantiteRecalculee, 4, f); },
+        {"Qté recalculée", [](L l, F f) { return nombre(l.bilan.quantiteRecalculee, 4, f); },
          [](L l) { return l.bilan.quantiteRecalculee; }},
-        {"Lignes modifiées", true, [](L l, F) { return std::to_string(l.bilan.lignesModifiees); },
+        {"Lignes modifiées", [](L l, F) { return std::to_string(l.bilan.lignesModifiees); },
          [](L l) { return static_cast<double>(l.bilan.lignesModifiees); }},
-        {"Plus grand écart ligne", true, [](L l, F f) { return nombre(l.bilan.plusGrandEcart, 4, f); },
+        {"Plus grand écart ligne", [](L l, F f) { return nombre(l.bilan.plusGrandEcart, 4, f); },
          [](L l) { return l.bilan.plusGrandEcart; }},
     };
     return colonnes;
@@ -160,7 +158,7 @@ void ecrireCsv(std::ostream& sortie, const Rapport& rapport, FormatCsv format) {
 
 void imprimerRapport(std::ostream& sortie, const Rapport& rapport) {
     std::vector<ColonneTableau> colonnes;
-    for (const ColonneRapport& c : colonnesRapport()) colonnes.push_back({c.titre, c.nombre});
+    for (const ColonneRapport& c : colonnesRapport()) colonnes.push_back({c.titre, c.nombre()});
     std::vector<std::vector<std::string>> lignes;
     for (const LigneRapport& produit : rapport.produits) lignes.push_back(cellulesRapport(produit, FormatCsv::Francais));
     sortie << entete(rapport) << "\n\n";

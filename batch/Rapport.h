@@ -46,18 +46,19 @@ bool estModifie(const BilanProduit& bilan);
 // A product recalculated again (in the finished products' pass, or in another round of a company run):
 // its state before the first run and after the last, the most lines changed and the largest line change.
 void prolonger(BilanProduit& premier, BilanProduit suivant);
-// A column of the report: its title, whether it holds a number (set to the right, sorted on its value in
-// a window; a text column sorts on its text), its cell, and whether it is the store's, left out of a table
-// of one store. One list for every form of the report.
+// A column of the report: its title, its cell, its sort value when it holds a number (set to the right, sorted
+// on that value in a window; a text column sorts on its text), and where it is shown. One table for every form
+// of the report: adding a column is adding a row to it.
 struct ColonneRapport {
     std::string titre;
-    bool nombre;
     std::string (*cellule)(const LigneRapport& ligne, FormatCsv format);
-    double (*valeur)(const LigneRapport& ligne);  // a number column's sort value
-    bool magasin = false;
+    double (*valeur)(const LigneRapport& ligne) = nullptr;
+    bool magasin = false;    // the store's: a window leaves it out of a report of one store
+    bool texteLong = false;  // the first to give way when a window is narrow
+    bool nombre() const { return valeur != nullptr; }
 };
 const std::vector<ColonneRapport>& colonnesRapport();
-// The columns' titles, a product's cells and the totals' lines, as every form of the report shows them.
+// The columns' titles and a product's cells, as every form of the report shows them; the totals' lines.
 const std::vector<std::string>& titresRapport();
 std::vector<std::string> cellulesRapport(const LigneRapport& ligne, FormatCsv format);
 std::vector<std::string> lignesTotaux(const Rapport& rapport, FormatCsv format);
