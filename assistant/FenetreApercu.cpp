@@ -42,7 +42,7 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
                         this);
     Entete->setWordWrap(true);
 
-    const std::vector<ColonneRapport>& colonnes = colonnesRapport();
+    const std::vector<ColonneRapport> colonnes = colonnesRapport(rapport_);
     QStringList titres;
     for (const ColonneRapport& c : colonnes) titres << texte(c.titre);
     lignes_->setHorizontalHeaderLabels(titres);

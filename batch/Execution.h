@@ -16,6 +16,7 @@ struct DemandeExecution {
     Validation validation;
     std::filesystem::path rapport;  // empty: a new file in the user's data folder
     FormatCsv format = FormatCsv::Francais;
+    std::optional<ReglesControle> controles;  // the checks of every product's replay, in the report
 };
 
 enum class FinExecution {

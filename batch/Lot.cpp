@@ -180,9 +180,15 @@ void RecalculLot::passe(Requete& liste, int reste, FenetreLot& fenetre, const st
     for (liste.first(); !liste.eof(); liste.next()) {
         const std::string code = liste.texte(champ);
         fenetre.produitCommence(code);
+        std::optional<ControleProduit> controle;
+        if (controles_) {
+            const auto horsJournal = horsJournal_.find(code);
+            controle.emplace(*controles_, code, horsJournal == horsJournal_.end() ? nullptr : &horsJournal->second);
+        }
         try {
-            validations.produitRecalcule(form1_.RecalculerProduit(
-                code, magasin_, suiviPrixAchat_ ? drapeau : std::string(), apercu_ ? &rejeux_[code] : nullptr));
+            validations.produitRecalcule(form1_.RecalculerProduit(code, magasin_, suiviPrixAchat_ ? drapeau : std::string(),
+                                                                  apercu_ ? &rejeux_[code] : nullptr,
+                                                                  controle ? &*controle : nullptr));
         } catch (const ErreurBase& erreur) {
             throw expliquerErreur(erreur, "le produit " + code, validations.consequence(code));
         } catch (const ErreurArithmetique& erreur) {
@@ -237,6 +243,10 @@ void RecalculLot::executer(FenetreLot& fenetre) {
                 datam_.entete.open();
                 drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
             });
+            horsJournal_.clear();
+            if (controles_)
+                surLeSujet("les lignes que le recalcul laisse de côté",
+                           [&] { horsJournal_ = form1_.LireHorsJournal(magasin_); });
             passe(form1_.produit, produits, fenetre, drapeau, validations);
             // A preview writes nothing: it announces nothing as done.
             if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup effectuée !");
@@ -288,6 +298,7 @@ Rapport RecalculLot::rapport() {
     rapport.magasin = magasin_;
     rapport.complet = complet_;
     rapport.arrete = arrete_;
+    rapport.controles = controles_.has_value();
     std::map<std::string, std::string> descriptions;
     try {
         Requete produits(datam_.dbsource, "select c_produit, d1_prod from produit");

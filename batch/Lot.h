@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -98,6 +99,8 @@ public:
         prixEnFin_ = false;
         suiviPrixAchat_ = suiviPrixAchat;
     }
+    // Checks every product's replay with these rules, none when empty: the report then holds their anomalies.
+    void setControles(std::optional<ReglesControle> regles) { controles_ = std::move(regles); }
     // The price statements alone, from the costs of that store, committed together.
     void prixDepuis(const std::string& magasin);
 
@@ -136,6 +139,8 @@ private:
     bool suiviPrixAchat_ = true;
     std::vector<BilanProduit> enregistres_;  // what the run committed, or computed in a preview
     std::map<std::string, Historique> rejeux_;  // a preview's replays, by product
+    std::optional<ReglesControle> controles_;
+    HorsJournalMagasin horsJournal_;            // what the journal leaves out in the store, read for the checks
     bool complet_ = true;
     bool arrete_ = false;  // stopped on request
     bool recalculFait_ = false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Controles.h"
 #include "Lot.h"
 #include "Rapport.h"
 #include "Societe.h"
@@ -24,6 +25,9 @@ struct OptionsLot {
     bool tousMagasins = false;
     ChoixSociete societeEntiere;
     bool codeStdin = false;
+    bool controles = false;
+    double facteurCout = ReglesControle{}.facteurCout;
+    bool sortieAnomalies = false;
     bool aide = false;
     std::string enregistrement;
     // Which options were given: each may be given once.
@@ -54,6 +58,7 @@ enum CodeSortie {
     kPrixInstables = 4,
     kArrete = 5,
     kRapportPerdu = 6,
+    kAnomalies = 7,
 };
 struct DescriptionSortie {
     CodeSortie code;

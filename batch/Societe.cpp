@@ -204,7 +204,7 @@ std::string decrireBilan(const BilanSociete& bilan) {
 RecalculSociete::RecalculSociete(Tdatam& datam, TForm1& form1) : datam_(datam), form1_(form1) {}
 
 BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete& choix, Validation validation) {
-    rapport_ = Rapport{datam_.socsource.texte("SOCIETE"), "tous", false, false, {}};
+    rapport_ = Rapport{datam_.socsource.texte("SOCIETE"), "tous", false, false, {}, controles_.has_value()};
     recalculFait_ = false;
     std::map<std::string, std::string> noms;
     PrixCroises prix;
@@ -266,6 +266,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 FenetreMagasin fenetreMagasin(fenetre, magasin, noms.at(magasin));
                 RecalculLot lot(datam_, form1_);
                 lot.setValidation(validation);
+                lot.setControles(controles_);
                 lot.setParmiLesMagasins(magasin == bilan.magasinPrix);
                 const std::string avant = " ; les magasins recalculés avant restent enregistrés.\n";
                 try {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -72,6 +73,8 @@ public:
     // The scope and the answers come from the window; its store is not used. Asks once, then runs every
     // store; an error stops it where it is raised, the stores' work committed so far staying written.
     BilanSociete appliquer(FenetreLot& fenetre, const ChoixSociete& choix, Validation validation);
+    // Checks every store run's replays with these rules, none when empty.
+    void setControles(std::optional<ReglesControle> regles) { controles_ = std::move(regles); }
 
     // Every store run's products, a product run again in a store keeping its state before the first run
     // and after the last; incomplete when the run stopped.
@@ -84,4 +87,5 @@ private:
     TForm1& form1_;
     Rapport rapport_;
     bool recalculFait_ = false;
+    std::optional<ReglesControle> controles_;
 };
