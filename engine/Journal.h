@@ -18,8 +18,8 @@ inline bool estEntrant(std::string_view piece) { return piece < kCodesPiece[5]; 
 // The statement of the journal query PROD; parameters :mag and :prod, both text.
 extern const char* const kSqlJournal;
 // What the journal leaves out in a store (parameter :mag, text), every product at once, by product: the lines
-// of the documents not validated, read as the journal reads its rows, with the document's VALIDE; and the
-// products whose stock is not managed (only C_PRODUIT and GERE), whose journal keeps four kinds of the ten.
+// it would replay but for their documents not being validated, read as it reads its rows, with the document's
+// VALIDE; and the products whose stock is not managed (only C_PRODUIT and GERE).
 extern const char* const kSqlHorsJournal;
 
 // One row of the journal.
