@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "Anomalies.h"
+#include "Explication.h"
+#include "Lot.h"
 #include "Requete.h"
 #include "Tableau.h"
 
@@ -18,13 +20,19 @@ constexpr std::array<std::string_view, kCodesPiece.size()> kMouvements = {
     "Livraison (composant de kit)", "Production (composant consommé)",
     "Bon de sortie",    "Transfert envoyé"};
 
-// The one field of a lookup's row; finding none is an error naming what is missing.
+// The one field of a lookup's row; finding none, or being given a code longer than any the column holds, is a
+// choice to correct, naming what is missing.
 std::string lireUnique(Connexion& base, const std::string& sql, const std::string& nom, const std::string& valeur,
                        const std::string& manque) {
     Requete requete(base, sql);
     requete.setTexte(nom, valeur);
-    requete.open();
-    if (requete.eof()) throw std::runtime_error(manque);
+    try {
+        requete.open();
+    } catch (const ErreurBase& erreur) {
+        if (natureErreur(erreur) != NatureErreur::ValeurTropLongue) throw;
+        throw ErreurSaisie(manque + " (ce code est plus long que ceux de la base)");
+    }
+    if (requete.eof()) throw ErreurSaisie(manque);
     return requete.texte(0);
 }
 

@@ -38,6 +38,7 @@ void surLeSujet(const std::string& sujet, Etape etape) {
 }
 
 constexpr const char* kListeProduits = "la liste des produits à recalculer";
+constexpr const char* kPrixADeriver = "les prix d'achat et de vente des produits ne sont pas encore dérivés";
 
 void ouvrirListe(Requete& liste, std::string sql) {
     liste.close();
@@ -84,18 +85,28 @@ public:
             return "Recalcul " + debut + " : rien de ce recalcul n'a été enregistré (validation en un seul lot).";
         valider();
         return "Recalcul " + debut + " : les " + std::to_string(enregistres_.size()) +
-               " produits recalculés jusqu'à lui sont enregistrés, chacun entier ; les prix d'achat et de vente "
-               "des produits ne sont pas encore dérivés. Relancez le recalcul pour le terminer.";
+               " produits recalculés jusqu'à lui sont enregistrés, chacun entier ; " + kPrixADeriver +
+               ". Relancez le recalcul pour le terminer.";
+    }
+    // Stopped on request during code, whose statement was cut short: nothing of it stays.
+    std::string arretPendant(const std::string& code) const {
+        const std::string debut = "arrêté à la demande pendant le produit " + code + ", qui ne s'achevait pas";
+        if (apercu_) return "Aperçu " + debut + " : rien n'a été enregistré.";
+        return "Recalcul " + debut + ". " + consequence(code) + " Comme " + kPrixADeriver +
+               ", relancez le recalcul pour le terminer.";
     }
 
     // What stays of the run when it stops at code.
     std::string consequence(const std::string& code) const {
         if (apercu_) return "Rien n'a été enregistré : c'était un aperçu.";
         if (validation_.produits == 0) return "Rien de ce recalcul n'a été enregistré.";
+        const std::string avant = enregistres_.empty() ? "" : " ; ceux d'avant le sont";
         if (enAttente_.empty())
-            return "Rien du produit " + code + " n'a été enregistré ; les produits recalculés avant lui le sont.";
+            return "Rien du produit " + code + " n'a été enregistré" +
+                   (enregistres_.empty() ? " : c'était le premier du recalcul, rien n'est modifié."
+                                         : " ; les produits recalculés avant lui le sont.");
         return "Rien du produit " + code + " ni des " + std::to_string(enAttente_.size()) +
-               " produits recalculés depuis la dernière validation n'a été enregistré ; ceux d'avant le sont.";
+               " produits recalculés avant lui depuis la dernière validation n'a été enregistré" + avant + ".";
     }
 
 private:
@@ -190,6 +201,11 @@ void RecalculLot::passe(Requete& liste, int reste, FenetreLot& fenetre, const st
                                                                   apercu_ ? &rejeux_[code] : nullptr,
                                                                   controle ? &*controle : nullptr));
         } catch (const ErreurBase& erreur) {
+            // A stop asked for while the product's statement would not end: it was cut short.
+            if (fenetre.arretDemande()) {
+                arrete_ = true;
+                throw ErreurArret(validations.arretPendant(code) + "\n" + ligneDetail(erreur.texteServeur()));
+            }
             throw expliquerErreur(erreur, "le produit " + code, validations.consequence(code));
         } catch (const ErreurArithmetique& erreur) {
             throw ErreurArithmetique("Le recalcul du produit " + code + " est impossible : " + erreur.what() + "\n" +
@@ -222,6 +238,17 @@ void RecalculLot::preparerInstructions() {
 }
 
 void RecalculLot::executer(FenetreLot& fenetre) {
+    try {
+        executerPasses(fenetre);
+    } catch (const ErreurBase& erreur) {
+        // A statement cut short because a stop was asked for: the run stopped on request, as explained.
+        if (!fenetre.arretDemande()) throw;
+        arrete_ = true;
+        throw ErreurArret(erreur.what());
+    }
+}
+
+void RecalculLot::executerPasses(FenetreLot& fenetre) {
     enregistres_.clear();
     rejeux_.clear();
     complet_ = false;

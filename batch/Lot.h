@@ -122,6 +122,7 @@ private:
     class Validations;
 
     void preparerPortee(FenetreLot& fenetre);
+    void executerPasses(FenetreLot& fenetre);
     // Prepares every statement the run executes, before anything is written.
     void preparerInstructions();
     // Recalculates every product of the list, counting down from reste.

@@ -251,8 +251,10 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 if (fenetre.arretDemande()) {
                     rapport_.arrete = true;
                     throw ErreurArret("Recalcul de tous les magasins arrêté à la demande avant de commencer " + ou +
-                                      " : les magasins recalculés avant restent enregistrés ; les prix des produits "
-                                      "ne sont pas encore dérivés. Relancez le recalcul pour le terminer.");
+                                      (bilan.executions > 0 ? " : les magasins recalculés avant restent enregistrés"
+                                                            : " : rien n'est modifié") +
+                                      " ; les prix des produits ne sont pas encore dérivés. Relancez le recalcul "
+                                      "pour le terminer.");
                 }
                 passage.magasins.push_back(magasin);
                 ++bilan.executions;
@@ -268,7 +270,9 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 lot.setValidation(validation);
                 lot.setControles(controles_);
                 lot.setParmiLesMagasins(magasin == bilan.magasinPrix);
-                const std::string avant = " ; les magasins recalculés avant restent enregistrés.\n";
+                const std::string avant = bilan.executions > 1
+                                              ? " ; les magasins recalculés avant restent enregistrés.\n"
+                                              : " ; c'était le premier magasin du recalcul.\n";
                 try {
                     lot.appliquer(fenetreMagasin);
                 } catch (const ErreurArret& arret) {

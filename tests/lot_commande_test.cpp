@@ -1,17 +1,24 @@
 // pmupstock-lot run as a scheduled job would run it, on a company list reached through the alias.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,6 +51,194 @@ Resultat lancer(const std::string& arguments, const std::string& entree = "",
 std::string contenu(const std::string& chemin) {
     std::ifstream fichier(chemin, std::ios::binary);
     return {std::istreambuf_iterator<char>(fichier), std::istreambuf_iterator<char>()};
+}
+
+// The program started in the background, as a scheduler starts it: its standard and error output in one pipe
+// the test reads as it goes (of one page when asked, so that the program waits on it once it is full).
+class LotEnFond {
+public:
+    explicit LotEnFond(const std::vector<std::string>& arguments, const std::string& programme = PMUPSTOCK_LOT,
+                       bool tuyauDUnePage = false) {
+        int tube[2];
+        if (pipe(tube) != 0) throw std::runtime_error("pipe");
+        if (tuyauDUnePage) fcntl(tube[1], F_SETPIPE_SZ, 4096);
+        std::vector<char*> argv{const_cast<char*>(programme.c_str())};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(tube[1], STDOUT_FILENO);
+            dup2(tube[1], STDERR_FILENO);
+            close(tube[0]);
+            execv(programme.c_str(), argv.data());
+            _exit(127);
+        }
+        close(tube[1]);
+        tube_ = tube[0];
+    }
+    ~LotEnFond() {
+        if (pid_ > 0) terminer();
+    }
+    LotEnFond(const LotEnFond&) = delete;
+    LotEnFond& operator=(const LotEnFond&) = delete;
+
+    int tube() const { return tube_; }
+    const std::string& sortie() const { return sortie_; }
+    // Reads the output until it holds texte; false when it ends first.
+    bool attendre(const std::string& texte) {
+        while (sortie_.find(texte) == std::string::npos)
+            if (!lire()) return false;
+        return true;
+    }
+    void signaler(int signal) const { kill(pid_, signal); }
+    // Reads the output to its end, then the program's exit status (-1 when a signal ended it).
+    int terminer() {
+        while (lire()) {
+        }
+        close(tube_);
+        int statut = 0;
+        waitpid(pid_, &statut, 0);
+        pid_ = 0;
+        return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    }
+
+private:
+    bool lire() {
+        std::array<char, 4096> tampon{};
+        const ssize_t n = read(tube_, tampon.data(), tampon.size());
+        if (n > 0) sortie_.append(tampon.data(), static_cast<std::size_t>(n));
+        return n > 0;
+    }
+
+    pid_t pid_ = 0;
+    int tube_ = -1;
+    std::string sortie_;
+};
+
+// A TCP relay of the test's own on 127.0.0.1: each connection it accepts goes on to the server's port, until
+// geler(), from which it passes nothing more either way and holds the connections open, as a frozen server
+// does; with no server port, it accepts and never answers at all.
+class RelaisEssai {
+public:
+    explicit RelaisEssai(int portServeur = 0) : portServeur_(portServeur) {
+        ecoute_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in adresse{};
+        adresse.sin_family = AF_INET;
+        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t taille = sizeof adresse;
+        if (bind(ecoute_, reinterpret_cast<sockaddr*>(&adresse), taille) != 0 || listen(ecoute_, 8) != 0 ||
+            getsockname(ecoute_, reinterpret_cast<sockaddr*>(&adresse), &taille) != 0)
+            throw std::runtime_error("relais : pas de port");
+        port_ = ntohs(adresse.sin_port);
+        fils_.emplace_back([this] { accepter(); });
+    }
+    ~RelaisEssai() {
+        {
+            const std::lock_guard verrou(verrou_);
+            fin_ = true;
+            for (int s : sockets_) shutdown(s, SHUT_RDWR);
+        }
+        evenement_.notify_all();
+        shutdown(ecoute_, SHUT_RDWR);
+        for (std::thread& fil : fils_) fil.join();
+        for (int s : sockets_) close(s);
+        close(ecoute_);
+    }
+    RelaisEssai(const RelaisEssai&) = delete;
+    RelaisEssai& operator=(const RelaisEssai&) = delete;
+
+    std::string adresse() const { return "127.0.0.1/" + std::to_string(port_); }
+    void geler() {
+        const std::lock_guard verrou(verrou_);
+        gele_ = true;
+    }
+    // Until a connection is taken.
+    void attendreConnexion() {
+        std::unique_lock verrou(verrou_);
+        evenement_.wait(verrou, [this] { return !sockets_.empty(); });
+    }
+
+private:
+    void accepter() {
+        for (;;) {
+            const int client = accept4(ecoute_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            int serveur = -1;
+            if (portServeur_) {
+                serveur = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in adresse{};
+                adresse.sin_family = AF_INET;
+                adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                adresse.sin_port = htons(static_cast<std::uint16_t>(portServeur_));
+                connect(serveur, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
+            }
+            const std::lock_guard verrou(verrou_);
+            if (fin_) {
+                close(client);
+                if (serveur >= 0) close(serveur);
+                return;
+            }
+            sockets_.push_back(client);
+            if (serveur >= 0) {
+                sockets_.push_back(serveur);
+                fils_.emplace_back([this, client, serveur] { pomper(client, serveur); });
+                fils_.emplace_back([this, client, serveur] { pomper(serveur, client); });
+            }
+            evenement_.notify_all();
+        }
+    }
+    // Passes what one side sends to the other; once frozen, waits for the end without reading.
+    void pomper(int de, int vers) {
+        std::array<char, 65536> tampon{};
+        for (;;) {
+            const ssize_t n = recv(de, tampon.data(), tampon.size(), 0);
+            if (n <= 0) return;
+            std::unique_lock verrou(verrou_);
+            if (gele_) {
+                evenement_.wait(verrou, [this] { return fin_; });
+                return;
+            }
+            verrou.unlock();
+            if (send(vers, tampon.data(), static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) return;
+        }
+    }
+
+    int portServeur_;
+    int ecoute_ = -1;
+    int port_ = 0;
+    std::mutex verrou_;
+    std::condition_variable evenement_;
+    bool gele_ = false;
+    bool fin_ = false;
+    std::vector<int> sockets_;
+    std::vector<std::thread> fils_;  // the first accepts; the others pump
+};
+
+// The batch installed in a folder of its own, beside a settings file of its own.
+struct Installation {
+    DossierEssai dossier{"installation"};
+    std::string programme = dossier / "pmupstock-lot";
+    Installation() { std::filesystem::copy_file(PMUPSTOCK_LOT, programme); }
+    void parametres(const std::string& octets) const {
+        std::ofstream(dossier.chemin() / "Veridoru.txt", std::ios::binary) << octets;
+    }
+    // The settings of a server at that address.
+    void serveur(const std::string& adresse) const { parametres("1\r\n" + adresse + "\r\nmabase"); }
+    Resultat lancerInstalle(const std::string& arguments) const { return lancer(arguments, "", programme); }
+};
+
+// Products Q001 to Qnnn, each bought then delivered: a product written whole has its stock row's cost and its
+// delivery line's cost, one never written has neither.
+void produitsLivres(SocieteEssai& soc, int nombre) {
+    soc.bonLivraison(2, "2026-01-02", "M1");
+    for (int i = 1; i <= nombre; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "Q%03d", i);
+        soc.produit(code, "Article");
+        soc.stock(code, "M1", 2, 10);
+        soc.ligneEntree(1, i + 1, code, 10, 1, 4);
+        soc.ligneLivraison(2, i, code, 1, 1, 0);
+    }
 }
 
 class LotCommandeTest : public ::testing::Test {
@@ -132,6 +327,14 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
         {"--societe LIBRE --magasin M1 --apercu --controles --facteur-cout 1", 2,
          "--facteur-cout attend un nombre plus grand que 1 (3 par défaut) : « 1 »"},
         {"--societe LIBRE --magasin M1 --apercu --controles --facteur-cout 2x", 2, "« 2x »"},
+        {"--societe LIBRE --tous-magasins --magasin M1 --oui", 2,
+         "--tous-magasins recalcule chaque magasin : --magasin ne s'emploie pas avec lui"},
+        {"--societe LIBRE --magasin M1 --delai-connexion 0 --oui", 2, "--delai-connexion attend un nombre de secondes"},
+        {"--societe LIBRE --magasin M1 --historique ZZZ", 2, "Produit inconnu : ZZZ"},
+        {"--societe LIBRE --magasin M1 --historique ABCDEFGHIJKLMNOPQRSTU", 2,
+         "Produit inconnu : ABCDEFGHIJKLMNOPQRSTU (ce code est plus long que ceux de la base)"},
+        // What an argument holds is shown, never obeyed by the terminal.
+        {"--societe \"$(printf 'A\\033[2JB')\" --magasin M1 --oui", 2, "société inconnue : A\\x1B[2JB\n"},
         {"--help", 0, "Usage : pmupstock-lot"},
     };
     for (const auto& c : cas) {
@@ -224,51 +427,32 @@ TEST_F(LotCommandeTest, VerrouDUnAutreUtilisateurExpliqueSurSaLigne) {
     EXPECT_EQ(r.statut, 1) << r.sortie;
     EXPECT_NE(r.sortie.find("\nUn autre utilisateur modifie le produit P1"), std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("réessayez plus tard"), std::string::npos) << r.sortie;
+    // P1 is the first product: there is nothing recalculated before it to speak of.
+    EXPECT_NE(r.sortie.find("Rien du produit P1 n'a été enregistré : c'était le premier du recalcul, rien n'est "
+                            "modifié."),
+              std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("\nDétail : "), std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("update conflicts with concurrent update"), std::string::npos) << r.sortie;
 }
 
 TEST_F(LotCommandeTest, SigtermArreteApresLeProduitEnCours) {
     constexpr int kProduits = 150;
-    for (int i = 1; i <= kProduits; ++i) {
-        char code[8];
-        std::snprintf(code, sizeof code, "Q%03d", i);
-        libre->produit(code, "Article");
-        libre->stock(code, "M1", 2, 10);
-        libre->ligneEntree(1, i + 1, code, 10, 1, 4);
-    }
+    produitsLivres(*libre, kProduits);
     libre->marges("P1", 10, 0, 0, 0, 0, 0);
     DossierEssai donnees("donnees");
     const std::string rapport = donnees / "rapport.csv";
 
     // The run writes a progress line per product into a pipe of one page that nobody reads yet, so it waits on
     // one of them, mid-run: SIGTERM reaches it there.
-    int tube[2];
-    ASSERT_EQ(pipe(tube), 0);
-    ASSERT_GT(fcntl(tube[1], F_SETPIPE_SZ, 4096), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(tube[1], STDOUT_FILENO);
-        dup2(tube[1], STDERR_FILENO);
-        close(tube[0]);
-        execl(PMUPSTOCK_LOT, PMUPSTOCK_LOT, "--societe", "LIBRE", "--magasin", "M1", "--oui", "--rapport",
-              rapport.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(tube[1]);
+    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui", "--rapport", rapport}, PMUPSTOCK_LOT, true);
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    for (int enAttente = 0; ioctl(tube[0], FIONREAD, &enAttente) == 0 && enAttente < 4096 - 100;)
+    for (int enAttente = 0; ioctl(lot.tube(), FIONREAD, &enAttente) == 0 && enAttente < 4096 - 100;)
         ASSERT_LT(std::chrono::steady_clock::now(), limite) << "the run never filled its pipe";
-    kill(pid, SIGTERM);
-    std::string sortie;
-    std::array<char, 4096> tampon{};
-    for (ssize_t n; (n = read(tube[0], tampon.data(), tampon.size())) > 0;) sortie.append(tampon.data(), n);
-    close(tube[0]);
-    int statut = 0;
-    waitpid(pid, &statut, 0);
+    lot.signaler(SIGTERM);
+    const int statut = lot.terminer();
+    const std::string& sortie = lot.sortie();
 
-    ASSERT_TRUE(WIFEXITED(statut));
-    EXPECT_EQ(WEXITSTATUS(statut), 5) << sortie;
+    EXPECT_EQ(statut, 5) << sortie;
     EXPECT_NE(sortie.find("Recalcul arrêté à la demande après le produit Q"), std::string::npos) << sortie;
     EXPECT_NE(sortie.find("les prix d'achat et de vente des produits ne sont pas encore dérivés"), std::string::npos);
     EXPECT_EQ(sortie.find("effectuée"), std::string::npos) << sortie;
@@ -278,6 +462,8 @@ TEST_F(LotCommandeTest, SigtermArreteApresLeProduitEnCours) {
     // Products in code order: those written come before the stop, the others are untouched.
     EXPECT_LT(libre->texte("select max(c_produit) from stock where puht is not null"),
               libre->texte("select min(c_produit) from stock where puht is null"));
+    EXPECT_EQ(libre->compte("stock s join d_livr d on d.c_produit = s.c_produit", "(s.puht is null) <> (d.pmup = 0)"),
+              0) << "a product half-written";
     EXPECT_TRUE(libre->estNul("select p_distht from produit where c_produit='P1'")) << "no price derived";
     const std::string texte = contenu(rapport);
     EXPECT_NE(texte.find("RECALCUL ARRÊTÉ À LA DEMANDE"), std::string::npos) << texte.substr(0, 200);
@@ -299,11 +485,55 @@ TEST_F(LotCommandeTest, ValidationParLotSousVerrouNeChangeRien) {
     EXPECT_EQ(libre->vidage(true), avant) << "P0, recalculated before P1, is not written either";
 }
 
-TEST_F(LotCommandeTest, BaseDeSocieteIntrouvableNommeeSansServeur) {
-    const Resultat r = lancer("--societe PERDUE --magasin M1 --oui");
+TEST_F(LotCommandeTest, BaseDeSocieteIntrouvableOuEndommageeNommeeSansServeur) {
+    Resultat r = lancer("--societe PERDUE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 1) << r.sortie;
     EXPECT_NE(r.sortie.find("le fichier « " + (dossier / "ailleurs") + "\\CONTACT.DTK » est introuvable ou "
                             "illisible sur ce poste"),
+              std::string::npos) << r.sortie;
+
+    // A company file that is no database (overwritten, damaged): said so, not as a refusal of a server.
+    std::ofstream(SocieteEssai::fichier(dossier / "ailleurs"), std::ios::binary) << std::string(40000, '\xA5');
+    r = lancer("--societe PERDUE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("le fichier n'est pas une base de données lisible : il est endommagé, ou ce n'est pas une "
+                            "base Firebird."),
+              std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("\nDétail : "), std::string::npos) << r.sortie;
+}
+
+// An account without the rights the local engine needs, as a newly created user meets it: as root the program
+// runs as the user "nobody" (65534), otherwise as this account.
+Resultat lancerSansDroits(const std::string& arguments, const std::string& environnement = "") {
+    if (geteuid() != 0) return lancer(arguments, "", PMUPSTOCK_LOT, environnement);
+    return lancer(arguments, "", "setpriv --reuid=65534 --regid=65534 --clear-groups " PMUPSTOCK_LOT, environnement);
+}
+
+TEST_F(LotCommandeTest, CompteQuiNePeutQueLireLaBaseOuHorsDuGroupeFirebird) {
+    // The company list open to every account, the company database only readable.
+    std::filesystem::permissions(liste, std::filesystem::perms::all & ~std::filesystem::perms::others_exec &
+                                            ~std::filesystem::perms::group_exec & ~std::filesystem::perms::owner_exec);
+    const std::string base = SocieteEssai::fichier(dossier / "libre");
+    libre->connexion().disconnect();
+    std::filesystem::permissions(base, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    DossierEssai verrous("verrous");
+    std::filesystem::permissions(verrous.chemin(), std::filesystem::perms::all);
+    Resultat r = lancerSansDroits("--societe LIBRE --magasin M1 --oui",
+                                  "FIREBIRD_LOCK='" + verrous.chemin().string() + "' ");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("« " + base + " » : ce compte n'a que le droit de lire le fichier, et le recalcul doit y "
+                            "écrire."),
+              std::string::npos) << r.sortie;
+
+    // The engine's own lock folder, which only the group firebird may use.
+    if (geteuid() != 0) GTEST_SKIP() << "only root can run the program as an account outside the group firebird";
+    r = lancerSansDroits("--societe LIBRE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("le moteur local ne peut pas utiliser son dossier de verrous « " +
+                            std::string(std::getenv("FIREBIRD_LOCK")) + " ». Le compte nobody n'est pas dans le groupe "
+                            "firebird, à qui ce dossier est réservé : faites-le ajouter au groupe (en root : adduser "
+                            "nobody firebird), puis ouvrez une nouvelle session."),
               std::string::npos) << r.sortie;
 }
 
@@ -354,42 +584,45 @@ TEST_F(LotCommandeTest, ApercuEnCsvPuisRapportDuRecalculReel) {
 }
 
 TEST_F(LotCommandeTest, FichierDeParametres) {
-    // The batch beside a settings file of its own, as installed in a folder of its own.
-    DossierEssai installation("installation");
-    const std::string programme = installation / "pmupstock-lot";
-    std::filesystem::copy_file(PMUPSTOCK_LOT, programme);
-    const auto lancerInstalle = [&](const std::string& arguments) {
-        return lancer(arguments, "", programme);
-    };
-
+    const Installation installation;
     // Unreadable (here a folder of that name): an error, not a run on local files.
-    std::filesystem::create_directory(installation / "Veridoru.txt");
-    Resultat r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    std::filesystem::create_directory(installation.dossier / "Veridoru.txt");
+    Resultat r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 1) << r.sortie;
     EXPECT_NE(r.sortie.find("Fichier de paramètres illisible ou incorrect"), std::string::npos) << r.sortie;
     EXPECT_TRUE(libre->estNul("select puht from stock"));
-    std::filesystem::remove(installation / "Veridoru.txt");
+    std::filesystem::remove(installation.dossier / "Veridoru.txt");
+
+    // Bytes of anything but a settings file: said so, without taking them for an address nor echoing them.
+    installation.parametres(std::string("\x7F" "ELF\x02\x01\r\n\x1B[2J\x9B\x00\x01zz\r\n", 16));
+    r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("Le fichier \"" + (installation.dossier / "Veridoru.txt") +
+                            "\" n'est pas un fichier de paramètres de Pmupstock : il contient des caractères de "
+                            "contrôle."),
+              std::string::npos) << r.sortie;
+    EXPECT_TRUE(std::none_of(r.sortie.begin(), r.sortie.end(),
+                             [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F; }))
+        << r.sortie;
+    EXPECT_EQ(r.sortie.find("\xC2\x9B"), std::string::npos) << r.sortie;
 
     // A server address: the company list and the company database are reached through the server.
-    const auto ecrire = [&](const std::string& contenu) {
-        std::ofstream(installation / "Veridoru.txt", std::ios::binary) << contenu;
-    };
-    ecrire("1\r\n" + adresseServeurEssai() + "\r\nmabase");
-    r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    installation.serveur(adresseServeurEssai());
+    r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 0) << r.sortie;
     EXPECT_EQ(libre->reel("select puht from stock"), 3);
 
     // An address nothing answers at names the server, not a local file.
-    ecrire("1\r\n127.0.0.1/1\r\nmabase");
-    r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    installation.serveur("127.0.0.1/1");
+    r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 1) << r.sortie;
-    EXPECT_NE(r.sortie.find("le serveur ne répond pas"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("le serveur 127.0.0.1/1 ne répond pas"), std::string::npos) << r.sortie;
 
     // A fourth line that names no way of committing: refused as the window refuses it, nothing written.
     for (const char* validation : {"abc", "0"}) {
-        ecrire("1\r\n" + adresseServeurEssai() + "\r\nmabase\r\n" + validation);
+        installation.parametres("1\r\n" + adresseServeurEssai() + "\r\nmabase\r\n" + validation);
         libre->sql("update stock set puht=null");
-        r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+        r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
         EXPECT_EQ(r.statut, 1) << r.sortie;
         EXPECT_NE(r.sortie.find("Fichier de paramètres illisible ou incorrect : le recalcul n'est pas lancé.\n"),
                   std::string::npos) << r.sortie;
@@ -399,11 +632,129 @@ TEST_F(LotCommandeTest, FichierDeParametres) {
     }
 
     // A line of blanks is no address.
-    ecrire("1\r\n   \r\nmabase");
+    installation.parametres("1\r\n   \r\nmabase");
     libre->sql("update stock set puht=null");
-    r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 0) << r.sortie;
     EXPECT_EQ(libre->reel("select puht from stock"), 3);
+}
+
+TEST_F(LotCommandeTest, UnServeurQuiPrendLaConnexionSansRepondreNeRetientPasLeProgramme) {
+    const Installation installation;
+    const RelaisEssai muet;
+    installation.serveur(muet.adresse());
+
+    // Its wait runs out: the cause is named.
+    const auto debut = std::chrono::steady_clock::now();
+    const Resultat r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui --delai-connexion 1");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("Impossible d'ouvrir la base de données « " + muet.adresse() + ":mabase » : le serveur " +
+                            muet.adresse() + " ne répond pas : il a pris la connexion mais n'a rien répondu en 1 s."),
+              std::string::npos) << r.sortie;
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(14)) << "not the default 15 s";
+
+    // SIGTERM while it waits (15 s by default) ends it at once, nothing having been written.
+    RelaisEssai muet2;
+    installation.serveur(muet2.adresse());
+    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui"}, installation.programme);
+    muet2.attendreConnexion();
+    const auto signal = std::chrono::steady_clock::now();
+    lot.signaler(SIGTERM);
+    EXPECT_EQ(lot.terminer(), 5) << lot.sortie();
+    EXPECT_LT(std::chrono::steady_clock::now() - signal, std::chrono::seconds(10));
+    EXPECT_NE(lot.sortie().find("pmupstock-lot : arrêté à la demande (SIGTERM) avant toute écriture : rien n'est "
+                                "modifié."),
+              std::string::npos) << lot.sortie();
+    EXPECT_TRUE(libre->estNul("select puht from stock"));
+}
+
+TEST_F(LotCommandeTest, UnServeurGeleEnPleinRecalculSArreteSurSigtermSansRienLaisserAMoitie) {
+    constexpr int kProduits = 150;
+    produitsLivres(*libre, kProduits);
+    const Installation installation;
+    RelaisEssai relais(portServeurEssai());
+    installation.serveur(relais.adresse());
+    DossierEssai donnees("donnees");
+    const std::string rapport = donnees / "rapport.csv";
+
+    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui", "--rapport", rapport}, installation.programme);
+    ASSERT_TRUE(lot.attendre("Recalcul du pmup pour le produit Q020")) << lot.sortie();
+    relais.geler();
+    lot.signaler(SIGTERM);
+    EXPECT_EQ(lot.terminer(), 5) << lot.sortie();
+    EXPECT_NE(lot.sortie().find("Recalcul arrêté à la demande pendant le produit Q"), std::string::npos) << lot.sortie();
+    EXPECT_NE(lot.sortie().find("Rapport du recalcul interrompu : " + rapport), std::string::npos) << lot.sortie();
+
+    // Each product written whole or not at all, those written first in code order.
+    const int ecrits = libre->compte("stock", "puht is not null");
+    EXPECT_GE(ecrits, 20);
+    EXPECT_LT(ecrits, kProduits + 1);
+    EXPECT_EQ(libre->compte("stock s join d_livr d on d.c_produit = s.c_produit",
+                            "(s.puht is null) <> (d.pmup = 0)"), 0)
+        << "a product half-written";
+    const std::string texte = contenu(rapport);
+    EXPECT_NE(texte.find("RECALCUL ARRÊTÉ À LA DEMANDE"), std::string::npos) << texte.substr(0, 200);
+}
+
+TEST_F(LotCommandeTest, UnRapportQuiNePeutEtreCreeArreteAvantToutEcriture) {
+    const std::string avant = libre->vidage(true);
+    DossierEssai donnees("donnees");
+    std::ofstream(donnees / "fichier") << "x";
+    mkfifo((donnees / "tube").c_str(), 0600);
+    const struct {
+        std::string arguments, environnement, message;
+    } cas[] = {
+        {"--rapport /dev/full", "", "Impossible de créer le rapport « /dev/full » : Le disque est plein."},
+        // The default folder under a file: it cannot be made.
+        {"", "XDG_DATA_HOME='" + (donnees / "fichier") + "' ",
+         "Impossible de créer le rapport « " + (donnees / "fichier") + "/pmupstock/rapports/LIBRE-M1-"},
+        {"--rapport '" + (donnees / "tube") + "'", "",
+         "« " + (donnees / "tube") + " » : Aucun programme ne lit à l'autre bout du tube ou du périphérique."},
+    };
+    for (const auto& c : cas) {
+        const Resultat r = lancer("--societe LIBRE --magasin M1 --oui " + c.arguments, "", PMUPSTOCK_LOT, c.environnement);
+        EXPECT_EQ(r.statut, 2) << c.arguments << "\n" << r.sortie;
+        EXPECT_NE(r.sortie.find(c.message), std::string::npos) << r.sortie;
+        EXPECT_NE(r.sortie.find("Le recalcul n'est pas lancé : rien n'est modifié."), std::string::npos) << r.sortie;
+    }
+    EXPECT_EQ(libre->vidage(true), avant);
+}
+
+TEST_F(LotCommandeTest, UnRapportQuiNePeutEtreEcritALaFinLaisseLesDonneesEtDitPourquoi) {
+    produitsLivres(*libre, 150);
+    DossierEssai donnees("donnees");
+    const std::string tube = donnees / "tube";
+    ASSERT_EQ(mkfifo(tube.c_str(), 0600), 0);
+    // A reader of one page that goes away once the run has recalculated its last product: the report, longer
+    // than a page, cannot be written whole.
+    const int lecteur = open(tube.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GT(fcntl(lecteur, F_SETPIPE_SZ, 4096), 0);
+    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui", "--rapport", tube});
+    ASSERT_TRUE(lot.attendre("Recalcul du pmup pour le produit Q150")) << lot.sortie();
+    close(lecteur);
+    EXPECT_EQ(lot.terminer(), 6) << lot.sortie();
+    EXPECT_NE(lot.sortie().find("Le recalcul est enregistré dans la base, mais son rapport n'a pas pu être écrit : "
+                                "Impossible d'écrire le rapport « " + tube + " » : Le programme qui lisait à l'autre "
+                                "bout du tube s'est arrêté."),
+              std::string::npos) << lot.sortie();
+    EXPECT_EQ(libre->compte("stock", "puht is null"), 0) << "the data are saved";
+}
+
+// A rerun straight after a run: its report says that nothing changed, and values the same stock alike.
+void rienAChanger(const std::string& arguments, const std::string& code = "") {
+    DossierEssai donnees("donnees");
+    const std::string fichier = donnees / "rapport.csv";
+    const Resultat r = lancer(arguments + " --rapport '" + fichier + "'", code);
+    ASSERT_EQ(r.statut, 0) << r.sortie;
+    const std::string rapport = contenu(fichier);
+    EXPECT_NE(rapport.find("\r\nProduits modifiés : 0\r\nLignes modifiées : 0\r\n"), std::string::npos) << arguments;
+    const std::string valeur = "Valeur du stock (quantité recalculée × coût) : ";
+    const std::size_t debut = rapport.find(valeur) + valeur.size();
+    const std::size_t fleche = rapport.find(" → ", debut);
+    ASSERT_NE(fleche, std::string::npos) << rapport.substr(rapport.size() - 300);
+    EXPECT_EQ(rapport.substr(debut, fleche - debut),
+              rapport.substr(fleche + std::string(" → ").size(), rapport.find("\r\n", fleche) - fleche - 5))
+        << rapport.substr(rapport.size() - 300);
 }
 
 // Three stores that transfer to each other (the first also to itself), produce from each other's
@@ -549,6 +900,7 @@ TEST(LotCommandeDemo, SocieteDeDemonstrationGardeeParSonCode) {
         EXPECT_EQ(r.statut, c.statut) << c.arguments << "\n" << r.sortie;
         EXPECT_NE(r.sortie.find(c.message), std::string::npos) << r.sortie;
     }
+    rienAChanger("--societe DURAND --magasin M01 --oui --code-stdin", "1234\n");
     AccesEssai durand(SocieteEssai::fichier(dossier / "durand"));
     EXPECT_EQ(durand.compte("stock s join produit p on p.c_produit=s.c_produit",
                             "s.codemagasin='M01' and s.puht is null"), 0)
@@ -591,6 +943,7 @@ TEST(LotCommandeDemo, TousLesMagasinsJusquAuxPrixStablesOuArretAuPlafond) {
     const std::string rapport = contenu(donnees / "rapport.csv");
     for (const char* magasin : {"\nDEP;ATE011;", "\nM01;ATE011;", "\nM02;ATE011;"})
         EXPECT_NE(rapport.find(magasin), std::string::npos) << magasin;
+    rienAChanger("--societe LEMOINE --tous-magasins --oui");
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "Avancement.h"
 #include "Essai.h"
+#include "Execution.h"
 #include "FenetreLotEssai.h"
 #include "Historique.h"
 #include "Lot.h"
@@ -628,6 +631,63 @@ TEST_F(ValidationTest, LeRapportDUnRecalculInterrompuNeGardeQueLEnregistre) {
     for (const LigneRapport& l : rapport.produits) codes.push_back(l.bilan.code);
     EXPECT_EQ(codes, (std::vector<std::string>{"F", "N1", "P1"}));
     EXPECT_NE(texteRapport(rapport).find("RECALCUL INTERROMPU"), std::string::npos);
+}
+
+// The reports in the test's data folder.
+std::vector<std::filesystem::path> rapportsEcrits() {
+    std::vector<std::filesystem::path> fichiers;
+    std::error_code erreur;
+    for (const auto& entree : std::filesystem::directory_iterator(
+             std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "pmupstock/rapports", erreur))
+        fichiers.push_back(entree.path());
+    return fichiers;
+}
+
+TEST_F(ValidationTest, UnRecalculEtSonRapportPuisUneRepriseQuiNeModifieRien) {
+    auto soc = societe("execution");
+    LotSur lot(*soc);
+    const DemandeExecution demande;
+    const auto avant = rapportsEcrits();
+
+    // Answered Non: no report, not even an empty file left behind.
+    lot.fenetre.reponse = false;
+    IssueExecution issue = executerRecalcul(lot.datam, lot.form1, lot.lot, lot.fenetre, demande);
+    EXPECT_FALSE(issue.recalculFait);
+    EXPECT_EQ(texteFin(issue), "");
+    EXPECT_EQ(rapportsEcrits(), avant);
+
+    lot.fenetre.reponse = true;
+    issue = executerRecalcul(lot.datam, lot.form1, lot.lot, lot.fenetre, demande);
+    ASSERT_EQ(issue.fin, FinExecution::Terminee) << issue.erreur;
+    EXPECT_EQ(texteFin(issue), "Rapport du recalcul : " + issue.cheminRapport + "\n");
+    EXPECT_GT(issue.totaux.modifies, 0);
+    EXPECT_EQ(issue.totaux.recalcules, static_cast<int>(issue.rapport.produits.size()));
+
+    // The same run again changes nothing and says so, its stock value alike on both sides; its report is
+    // another file, even within the same second.
+    const IssueExecution reprise = executerRecalcul(lot.datam, lot.form1, lot.lot, lot.fenetre, demande);
+    ASSERT_EQ(reprise.fin, FinExecution::Terminee) << reprise.erreur;
+    EXPECT_EQ(reprise.totaux.modifies, 0);
+    EXPECT_EQ(reprise.totaux.lignes, 0);
+    EXPECT_EQ(reprise.totaux.valeurAvant, reprise.totaux.valeurApres);
+    EXPECT_EQ(reprise.totaux.sansCoutAvant, issue.totaux.sansCoutAvant - 3) << "F, P1 and P2 have a cost now";
+    EXPECT_NE(reprise.cheminRapport, issue.cheminRapport);
+}
+
+TEST(FichierRapport, DeuxRecalculsDeLaMemeSecondeEtUnRapportJamaisEcrit) {
+    DossierEssai donnees("donnees");
+    const std::string avant = std::getenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", donnees.chemin().c_str(), 1);
+    const std::time_t quand = 1767268800;
+    auto premier = FichierRapport::nouveau("S", "M1", quand, FormatCsv::Francais);
+    std::optional<FichierRapport> second = FichierRapport::nouveau("S", "M1", quand, FormatCsv::Francais);
+    EXPECT_EQ(second->chemin().filename().string(), premier.chemin().stem().string() + "-2.csv");
+    premier.ecrire(Rapport{"S", "M1", true, false, {}});
+    const std::filesystem::path jamaisEcrit = second->chemin();
+    second.reset();
+    EXPECT_FALSE(std::filesystem::exists(jamaisEcrit)) << "a report never written leaves no empty file";
+    EXPECT_TRUE(std::filesystem::exists(premier.chemin()));
+    setenv("XDG_DATA_HOME", avant.c_str(), 1);
 }
 
 TEST_F(ValidationTest, LHistoriqueRejoueSansEcrireEtFinitAuCoutDuRecalcul) {
