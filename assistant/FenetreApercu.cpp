@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <set>
 
+#include "Anomalies.h"
+
 namespace {
 
 constexpr int kRoleTri = Qt::UserRole;
 constexpr int kRoleLigne = Qt::UserRole + 1;  // the row's place in the report
+constexpr int kRoleAnomalies = Qt::UserRole + 2;  // "1" for a product with anomalies, "0" without
 constexpr int kLargeur = 1180;
 constexpr int kTexteLongMin = 120;
 constexpr int kTexteLongMax = 240;
@@ -29,7 +32,8 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
       rapport_(std::move(rapport)),
       dialogues_(dialogues),
       ouvrirHistorique_(std::move(ouvrirHistorique)),
-      lignes_(new QStandardItemModel(this)) {
+      lignes_(new QStandardItemModel(this)),
+      tri_(new QSortFilterProxyModel(this)) {
     setObjectName(QStringLiteral("FApercu"));
     setWindowTitle(QStringLiteral("Aperçu du recalcul"));
     trierParEcart(rapport_);
@@ -38,7 +42,11 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
                             QStringLiteral(" : ce que le recalcul changerait. Rien n'a été enregistré.\n"
                                            "Les plus grands écarts de PMUP d'abord, en valeur absolue ; un clic sur "
                                            "un titre trie sur cette colonne. Entrée ou un double clic sur une ligne "
-                                           "montre l'historique du produit selon cet aperçu."),
+                                           "montre l'historique du produit selon cet aperçu.") +
+                            (rapport_.controles ? QStringLiteral(" La colonne Anomalies compte ce que les contrôles ont "
+                                                                 "trouvé dans les mouvements du produit ; l'historique "
+                                                                 "les détaille.")
+                                                : QString()),
                         this);
     Entete->setWordWrap(true);
 
@@ -50,6 +58,11 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     for (std::size_t i = 0; i < rapport_.produits.size(); ++i) {
         const LigneRapport& ligne = rapport_.produits[i];
         magasins.insert(ligne.magasin);
+        // The product's anomalies over its row, one a line.
+        QString anomalies;
+        for (const Anomalie& a : ligne.bilan.anomalies)
+            anomalies += (anomalies.isEmpty() ? QString() : QStringLiteral("\n")) +
+                         texte(std::string(titreControle(a.controle)) + " : " + detailAnomalie(a, FormatCsv::Lecture));
         QList<QStandardItem*> rangee;
         for (const ColonneRapport& c : colonnes) {
             const QString cellule = texte(c.cellule(ligne, FormatCsv::Lecture));
@@ -57,18 +70,21 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
             item->setData(c.nombre() ? QVariant(c.valeur(ligne)) : QVariant(cellule.toLower()), kRoleTri);
             item->setEditable(false);
             if (c.nombre()) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            item->setToolTip(anomalies);
             rangee << item;
         }
         rangee.front()->setData(static_cast<int>(i), kRoleLigne);
+        rangee.front()->setData(anomalies.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"), kRoleAnomalies);
         lignes_->appendRow(rangee);
     }
-    auto* tri = new QSortFilterProxyModel(this);
-    tri->setSourceModel(lignes_);
-    tri->setSortRole(kRoleTri);
+    tri_->setSourceModel(lignes_);
+    tri_->setSortRole(kRoleTri);
+    tri_->setFilterRole(kRoleAnomalies);
+    tri_->setFilterKeyColumn(0);
 
     Tableau = new QTableView(this);
     Tableau->setObjectName(QStringLiteral("Tableau"));
-    Tableau->setModel(tri);
+    Tableau->setModel(tri_);
     // The report's order (largest change first) until a header is clicked.
     Tableau->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
     Tableau->setSortingEnabled(true);
@@ -90,6 +106,9 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     QString totaux;
     for (const std::string& ligne : lignesTotaux(rapport_, FormatCsv::Lecture)) totaux += texte(ligne) + "\n";
     Totaux = new QLabel(totaux.trimmed(), this);
+    AvecAnomalies = new QCheckBox(QStringLiteral("Seulement les produits avec &anomalies"), this);
+    AvecAnomalies->setObjectName(QStringLiteral("AvecAnomalies"));
+    AvecAnomalies->setVisible(rapport_.controles);
 
     Classer = new QPushButton(QStringLiteral("&Plus grands écarts d'abord"), this);
     Exporter = new QPushButton(QStringLiteral("&Exporter…"), this);
@@ -98,6 +117,7 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     for (QPushButton* b : {Classer, Exporter, Fermer}) b->setAutoDefault(false);
     auto* boutons = new QHBoxLayout;
     boutons->addWidget(Classer);
+    boutons->addWidget(AvecAnomalies);
     boutons->addStretch();
     boutons->addWidget(Exporter);
     boutons->addWidget(Fermer);
@@ -129,6 +149,7 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     resize(kLargeur, 640);
 
     dialogues.relier(Classer, &QPushButton::clicked, this, &TFApercu::ClasserClick);
+    dialogues.relier(AvecAnomalies, &QCheckBox::toggled, this, &TFApercu::AvecAnomaliesClick);
     dialogues.relier(Exporter, &QPushButton::clicked, this, &TFApercu::ExporterClick);
     connect(Fermer, &QPushButton::clicked, this, &QDialog::accept);
     connect(Tableau, &QTableView::doubleClicked, this,
@@ -147,6 +168,10 @@ bool TFApercu::eventFilter(QObject* cible, QEvent* evenement) {
 }
 
 void TFApercu::ClasserClick() { Tableau->sortByColumn(-1, Qt::DescendingOrder); }
+
+void TFApercu::AvecAnomaliesClick() {
+    tri_->setFilterFixedString(AvecAnomalies->isChecked() ? QStringLiteral("1") : QString());
+}
 
 void TFApercu::ExporterClick() {
     const std::filesystem::path propose =
