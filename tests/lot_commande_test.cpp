@@ -847,6 +847,9 @@ TEST(BaseDuClient, ChaqueCheminSurLesSeulesColonnesDesTables) {
         {"--magasin M2 --portee bon --bon 2 --oui", "bon", "Mise à Jour des pmup effectuée !"},
         {"--magasin M1 --apercu", "", "\nLignes modifiées : 4\n"},
         {"--magasin M1 --historique P1", "", "\n9 mouvements, stock en fin de journal : "},
+        {"--magasin M1 --apercu --controles", "", "Anomalies trouvées par les contrôles : "},
+        {"--magasin M1 --historique P1 --controles", "", "Anomalies trouvées par les contrôles : "},
+        {"--magasin M1 --oui --controles", "controles", "Anomalies trouvées par les contrôles : "},
         {"--magasin M2 --oui", "tous", "Mise à Jour des pmup Pour les produits finis  effectuée !"},
         {"--tous-magasins --oui", "societe", "Ordre des magasins : M1 ↔ M2 → M3\n"},
     };
