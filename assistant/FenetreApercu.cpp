@@ -127,26 +127,30 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     cadre->addWidget(Totaux);
     cadre->addLayout(boutons);
 
-    // Every column in sight at the window's width: the long texts (the description) give way first.
+    // Every column in sight at the window's width: the long texts (the description) give way first, and the
+    // window widens when they cannot give way enough.
     Tableau->resizeColumnsToContents();
     std::vector<int> longues;
     const QMargins marges = cadre->contentsMargins();
-    int disponible = kLargeur - marges.left() - marges.right() - 2 * Tableau->frameWidth() -
-                     Tableau->verticalScrollBar()->sizeHint().width();
+    const int bords = marges.left() + marges.right() + 2 * Tableau->frameWidth() +
+                      Tableau->verticalScrollBar()->sizeHint().width();
+    int fixes = 0;
     for (int c = 0; c < lignes_->columnCount(); ++c) {
         if (Tableau->isColumnHidden(c)) continue;
         if (colonnes[static_cast<std::size_t>(c)].texteLong)
             longues.push_back(c);
         else
-            disponible -= Tableau->columnWidth(c);
+            fixes += Tableau->columnWidth(c);
     }
+    const int largeurFenetre = std::max(kLargeur, bords + fixes + kTexteLongMin * static_cast<int>(longues.size()));
+    const int disponible = largeurFenetre - bords - fixes;
     for (const int c : longues) {
         const int largeur = std::clamp(Tableau->columnWidth(c), kTexteLongMin, kTexteLongMax);
         Tableau->setColumnWidth(
             c, std::max(kTexteLongMin, std::min(largeur, disponible / static_cast<int>(longues.size()))));
     }
     Tableau->horizontalHeader()->setStretchLastSection(true);
-    resize(kLargeur, 640);
+    resize(largeurFenetre, 640);
 
     dialogues.relier(Classer, &QPushButton::clicked, this, &TFApercu::ClasserClick);
     dialogues.relier(AvecAnomalies, &QCheckBox::toggled, this, &TFApercu::AvecAnomaliesClick);
