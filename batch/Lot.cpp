@@ -76,6 +76,18 @@ public:
     }
     void toutRecalcule() { valider(); }
 
+    // Stopped on request after code: what the run had done is committed, unless it was to land whole.
+    std::string arret(const std::string& code) {
+        const std::string debut = "arrêté à la demande après le produit " + code;
+        if (apercu_) return "Aperçu " + debut + " : rien n'a été enregistré.";
+        if (validation_.produits == 0)
+            return "Recalcul " + debut + " : rien de ce recalcul n'a été enregistré (validation en un seul lot).";
+        valider();
+        return "Recalcul " + debut + " : les " + std::to_string(enregistres_.size()) +
+               " produits recalculés jusqu'à lui sont enregistrés, chacun entier ; les prix d'achat et de vente "
+               "des produits ne sont pas encore dérivés. Relancez le recalcul pour le terminer.";
+    }
+
     // What stays of the run when it stops at code.
     std::string consequence(const std::string& code) const {
         if (apercu_) return "Rien n'a été enregistré : c'était un aperçu.";
@@ -178,6 +190,10 @@ void RecalculLot::passe(Requete& liste, int reste, FenetreLot& fenetre, const st
                                      validations.consequence(code));
         }
         fenetre.produitsRestants(--reste);
+        if (fenetre.arretDemande()) {
+            arrete_ = true;
+            throw ErreurArret(validations.arret(code));
+        }
     }
 }
 
@@ -202,6 +218,7 @@ void RecalculLot::preparerInstructions() {
 void RecalculLot::executer(FenetreLot& fenetre) {
     enregistres_.clear();
     complet_ = false;
+    arrete_ = false;
     const std::string question = "Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
                                  "Dans le magasin " + magasin_ + "?";
     const bool oui = apercu_ || fenetre.confirmer(question);
@@ -262,6 +279,7 @@ Rapport RecalculLot::rapport() {
     rapport.societe = datam_.socsource.texte("SOCIETE");
     rapport.magasin = magasin_;
     rapport.complet = complet_;
+    rapport.arrete = arrete_;
     std::map<std::string, std::string> descriptions;
     try {
         Requete produits(datam_.dbsource, "select c_produit, d1_prod from produit");

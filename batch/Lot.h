@@ -35,10 +35,19 @@ public:
     // A notice on the way, and the notice that a pass is done.
     virtual void informer(const std::string& message) = 0;
     virtual void passeTerminee(const std::string& message) = 0;
+    // Asked after each product: true stops the run there, the product done staying whole (SIGTERM for the
+    // command line, the stop button for the window).
+    virtual bool arretDemande() const { return false; }
 };
 
 // A choice the operator must correct; shown like any error.
 class ErreurSaisie : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The run stopped on request after a product: the message says what stays written and what does not.
+class ErreurArret : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -119,6 +128,7 @@ private:
     bool suiviPrixAchat_ = true;
     std::vector<BilanProduit> enregistres_;  // what the run committed, or computed in a preview
     bool complet_ = true;
+    bool arrete_ = false;  // stopped on request
     bool recalculFait_ = false;
 };
 

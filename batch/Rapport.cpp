@@ -28,7 +28,9 @@ std::string champCsv(const std::string& texte, char separateur) {
 
 std::string entete(const Rapport& rapport) {
     return "Société " + rapport.societe + ", magasin " + rapport.magasin +
-           (rapport.complet ? "" : " — RECALCUL INTERROMPU : seuls les produits enregistrés figurent ici");
+           (rapport.complet ? ""
+            : rapport.arrete ? " — RECALCUL ARRÊTÉ À LA DEMANDE : seuls les produits enregistrés figurent ici"
+                             : " — RECALCUL INTERROMPU : seuls les produits enregistrés figurent ici");
 }
 
 }  // namespace

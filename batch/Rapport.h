@@ -23,6 +23,7 @@ struct Rapport {
     std::string societe;
     std::string magasin;  // the store, or every store of a whole-company run
     bool complet = true;  // false: the run stopped; its rows are what it had committed
+    bool arrete = false;  // it stopped on request, not on an error
     std::vector<LigneRapport> produits;
 };
 

@@ -56,6 +56,7 @@ public:
     bool confirmer(const std::string&) override { return true; }
     void informer(const std::string&) override {}
     void passeTerminee(const std::string&) override {}
+    bool arretDemande() const override { return f_.arretDemande(); }
 
 private:
     FenetreLot& f_;
@@ -168,7 +169,7 @@ std::string decrireBilan(const BilanSociete& bilan, bool magasinPrixParDefaut) {
 RecalculSociete::RecalculSociete(Tdatam& datam, TForm1& form1) : datam_(datam), form1_(form1) {}
 
 BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete& choix, Validation validation) {
-    rapport_ = Rapport{datam_.socsource.texte("SOCIETE"), "tous", false, {}};
+    rapport_ = Rapport{datam_.socsource.texte("SOCIETE"), "tous", false, false, {}};
     recalculFait_ = false;
     std::map<std::string, std::string> noms;
     std::vector<std::string> magasins;
@@ -212,6 +213,13 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
             TourMagasins passage{tour, {}, 0};
             for (const std::string& magasin : groupe) {
                 if (!aRecalculer.erase(magasin)) continue;
+                const std::string ou = "au magasin " + magasin + " (tour " + std::to_string(tour) + ")";
+                if (fenetre.arretDemande()) {
+                    rapport_.arrete = true;
+                    throw ErreurArret("Recalcul de tous les magasins arrêté à la demande avant de commencer " + ou +
+                                      " : les magasins recalculés avant restent enregistrés ; les prix des produits "
+                                      "ne sont pas encore dérivés. Relancez le recalcul pour le terminer.");
+                }
                 passage.magasins.push_back(magasin);
                 ++bilan.executions;
                 fenetre.magasinCommence(tour, magasin);
@@ -225,13 +233,16 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 RecalculLot lot(datam_, form1_);
                 lot.setValidation(validation);
                 lot.setParmiLesMagasins(magasin == bilan.magasinPrix);
+                const std::string avant = " ; les magasins recalculés avant restent enregistrés.\n";
                 try {
                     lot.appliquer(fenetreMagasin);
+                } catch (const ErreurArret& arret) {
+                    ajouter(rapport_, lot.rapport());
+                    rapport_.arrete = true;
+                    throw ErreurArret("Recalcul de tous les magasins arrêté à la demande " + ou + avant + arret.what());
                 } catch (const std::exception& erreur) {
                     ajouter(rapport_, lot.rapport());
-                    throw std::runtime_error("Recalcul de tous les magasins arrêté au magasin " + magasin +
-                                             " (tour " + std::to_string(tour) + ") ; les magasins recalculés avant "
-                                             "restent enregistrés.\n" + erreur.what());
+                    throw std::runtime_error("Recalcul de tous les magasins arrêté " + ou + avant + erreur.what());
                 }
                 ajouter(rapport_, lot.rapport());
                 // The prices this run changed send their destination stores of the group round again.

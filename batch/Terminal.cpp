@@ -1,12 +1,26 @@
 #include "Terminal.h"
 
+#include <csignal>
 #include <iostream>
 
 namespace {
 
 constexpr int kLargeurBarre = 30;
 
+volatile std::sig_atomic_t arretRecu = 0;
+
+extern "C" void noterArret(int) { arretRecu = 1; }
+
 }  // namespace
+
+void arreterSurSignal() {
+    struct sigaction action {};
+    action.sa_handler = noterArret;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
+}
+
+bool TerminalLot::arretDemande() const { return arretRecu != 0; }
 
 TerminalLot::TerminalLot(ChoixLot choix, std::FILE* sortie, bool progression)
     : choix_(std::move(choix)), sortie_(sortie), progression_(progression) {}

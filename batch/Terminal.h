@@ -15,6 +15,9 @@ struct ChoixLot {
     bool oui = false;  // the confirmation answered in advance
 };
 
+// From now on SIGTERM and SIGINT ask the run to stop after the product it is working on.
+void arreterSurSignal();
+
 class TerminalLot final : public FenetreLot {
 public:
     // progression: redraw one progress line (a terminal) rather than print a line per product. Without
@@ -36,6 +39,8 @@ public:
     void informer(const std::string& message) override;
     // Kept until the whole run is done: a notice of completion is printed only once all it announces is.
     void passeTerminee(const std::string& message) override { passesTerminees_.push_back(message); }
+    // SIGTERM or SIGINT was received since arreterSurSignal().
+    bool arretDemande() const override;
 
     // The run went through: prints the completion notices.
     void terminer();

@@ -1,10 +1,16 @@
 // pmupstock-lot run as a scheduled job would run it, on a company list reached through the alias.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +120,9 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
         {"--societe LIBRE --magasin M1 --portee bon --bon 0 --oui", 2, "un entier positif est attendu"},
         {"--societe LIBRE --magasin M1 --portee bon --bon 99999999999 --oui", 2, "numéro de bon d'entrée incorrect"},
         {"--societe LIBRE --magasin M1 --validation 0 --oui", 2, "validation inconnue : « 0 »"},
+        {"--societe LIBRE --societe GARDEE --magasin M1 --oui", 2, "l'option --societe est donnée deux fois"},
+        {"--societe LIBRE --magasin M1 --magasin M2 --oui", 2, "l'option --magasin est donnée deux fois"},
+        {"--societe LIBRE --magasin M1 --oui --oui", 2, "l'option --oui est donnée deux fois"},
         {"--help", 0, "Usage : pmupstock-lot"},
     };
     for (const auto& c : cas) {
@@ -161,6 +170,63 @@ TEST_F(LotCommandeTest, VerrouDUnAutreUtilisateurExpliqueSurSaLigne) {
     EXPECT_NE(r.sortie.find("réessayez plus tard"), std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("\nDétail : "), std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("update conflicts with concurrent update"), std::string::npos) << r.sortie;
+}
+
+TEST_F(LotCommandeTest, SigtermArreteApresLeProduitEnCours) {
+    constexpr int kProduits = 150;
+    for (int i = 1; i <= kProduits; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "Q%03d", i);
+        libre->produit(code, "Article");
+        libre->stock(code, "M1", 2, 10);
+        libre->ligneEntree(1, i + 1, code, 10, 1, 4);
+    }
+    libre->marges("P1", 10, 0, 0, 0, 0, 0);
+    DossierEssai donnees("donnees");
+    const std::string rapport = donnees / "rapport.csv";
+
+    // The run writes a progress line per product into a pipe of one page that nobody reads yet, so it waits on
+    // one of them, mid-run: SIGTERM reaches it there.
+    int tube[2];
+    ASSERT_EQ(pipe(tube), 0);
+    ASSERT_GT(fcntl(tube[1], F_SETPIPE_SZ, 4096), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(tube[1], STDOUT_FILENO);
+        dup2(tube[1], STDERR_FILENO);
+        close(tube[0]);
+        execl(PMUPSTOCK_LOT, PMUPSTOCK_LOT, "--societe", "LIBRE", "--magasin", "M1", "--oui", "--rapport",
+              rapport.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(tube[1]);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int enAttente = 0; ioctl(tube[0], FIONREAD, &enAttente) == 0 && enAttente < 4096 - 100;)
+        ASSERT_LT(std::chrono::steady_clock::now(), limite) << "the run never filled its pipe";
+    kill(pid, SIGTERM);
+    std::string sortie;
+    std::array<char, 4096> tampon{};
+    for (ssize_t n; (n = read(tube[0], tampon.data(), tampon.size())) > 0;) sortie.append(tampon.data(), n);
+    close(tube[0]);
+    int statut = 0;
+    waitpid(pid, &statut, 0);
+
+    ASSERT_TRUE(WIFEXITED(statut));
+    EXPECT_EQ(WEXITSTATUS(statut), 5) << sortie;
+    EXPECT_NE(sortie.find("Recalcul arrêté à la demande après le produit Q"), std::string::npos) << sortie;
+    EXPECT_NE(sortie.find("les prix d'achat et de vente des produits ne sont pas encore dérivés"), std::string::npos);
+    EXPECT_EQ(sortie.find("effectuée"), std::string::npos) << sortie;
+    const int ecrits = libre->compte("stock", "puht is not null");
+    EXPECT_GT(ecrits, 1);
+    EXPECT_LT(ecrits, kProduits + 1);
+    // Products in code order: those written come before the stop, the others are untouched.
+    EXPECT_LT(libre->texte("select max(c_produit) from stock where puht is not null"),
+              libre->texte("select min(c_produit) from stock where puht is null"));
+    EXPECT_TRUE(libre->estNul("select p_distht from produit where c_produit='P1'")) << "no price derived";
+    const std::string texte = contenu(rapport);
+    EXPECT_NE(texte.find("RECALCUL ARRÊTÉ À LA DEMANDE"), std::string::npos) << texte.substr(0, 200);
+    EXPECT_EQ(static_cast<int>(std::count(texte.begin(), texte.end(), '\n')) - 2 - 4, ecrits)
+        << "one row per written product, after the heading and the titles, before the totals";
 }
 
 TEST_F(LotCommandeTest, ValidationParLotSousVerrouNeChangeRien) {

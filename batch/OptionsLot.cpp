@@ -1,0 +1,247 @@
+#include "OptionsLot.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <sstream>
+
+#include "Texte1252.h"
+
+namespace {
+
+constexpr std::size_t kColonneOptions = 24;
+constexpr std::size_t kColonneSorties = 6;
+
+PorteeRecalcul lirePortee(const std::string& nom) {
+    static const std::map<std::string, PorteeRecalcul> portees = {
+        {"tous", PorteeTous}, {"familles", PorteeFamilles}, {"produits", PorteeProduits}, {"bon", PorteeBonEntree}};
+    const auto trouvee = portees.find(nom);
+    if (trouvee == portees.end()) throw ErreurUsage("portée inconnue : " + nom);
+    return trouvee->second;
+}
+
+int lireToursMax(const std::string& nombre) {
+    if (nombre.empty() || nombre.size() > 4 || nombre.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(nombre) < 1)
+        throw ErreurUsage("--tours-max attend un nombre de tours de 1 à 9999 : « " + nombre + " »");
+    return std::stoi(nombre);
+}
+
+FormatCsv lireFormat(const std::string& nom) {
+    if (nom != "csv" && nom != "csv-point") throw ErreurUsage("format inconnu : " + nom + " (csv ou csv-point)");
+    return nom == "csv" ? FormatCsv::Francais : FormatCsv::Point;
+}
+
+// The range bounds and the voucher number, checked before anything is opened or written.
+void verifierPortee(const OptionsLot& options) {
+    const ChoixLot& choix = options.choix;
+    const bool intervalle = choix.portee == PorteeFamilles || choix.portee == PorteeProduits;
+    if ((options.donnee("--de") || options.donnee("--a")) && !intervalle)
+        throw ErreurUsage("--de et --a ne servent qu'avec --portee familles ou --portee produits");
+    if (options.donnee("--bon") && choix.portee != PorteeBonEntree)
+        throw ErreurUsage("--bon ne sert qu'avec --portee bon");
+    if (intervalle) {
+        const char* quoi = choix.portee == PorteeFamilles ? "famille" : "produit";
+        if (choix.de.empty() || choix.a.empty())
+            throw ErreurUsage(std::string("--de et --a sont obligatoires et non vides : le premier et le dernier ") +
+                              "code de " + quoi + " de l'intervalle");
+        // The server compares the codes byte by byte in the database's code page.
+        if (versWindows1252(choix.de) > versWindows1252(choix.a))
+            throw ErreurUsage("intervalle inversé : « " + choix.de + " » vient après « " + choix.a +
+                              " » ; donnez le premier code avec --de et le dernier avec --a");
+    }
+    if (choix.portee == PorteeBonEntree) {
+        const std::string& bon = choix.bon;
+        const bool chiffres = !bon.empty() && bon.size() <= 10 &&
+                              bon.find_first_not_of("0123456789") == std::string::npos;
+        if (!chiffres || std::stoll(bon) < 1 || std::stoll(bon) > INT32_MAX)
+            throw ErreurUsage("numéro de bon d'entrée incorrect : « " + bon + " » ; un entier positif est attendu");
+    }
+}
+
+// The options that go together, and those that do not.
+void verifierEnsemble(const OptionsLot& options) {
+    if (options.societe.empty()) throw ErreurUsage("--societe est obligatoire");
+    if (options.tousMagasins) {
+        if (!options.choix.magasin.empty())
+            throw ErreurUsage("--tous-magasins recalcule chaque magasin : --magasin ne s'emploie pas avec lui");
+        if (options.apercu || !options.historique.empty())
+            throw ErreurUsage("--tous-magasins ne s'emploie ni avec --apercu ni avec --historique");
+    } else if (options.choix.magasin.empty()) {
+        throw ErreurUsage("--magasin est obligatoire (ou --tous-magasins)");
+    } else if (options.donnee("--prix-depuis") || options.donnee("--tours-max")) {
+        throw ErreurUsage("--prix-depuis et --tours-max ne servent qu'avec --tous-magasins");
+    }
+    if (!options.historique.empty() &&
+        (options.apercu || options.donnee("--de") || options.donnee("--a") || options.donnee("--bon") ||
+         !options.rapport.empty()))
+        throw ErreurUsage("--historique s'emploie seul, avec --societe et --magasin");
+    if (options.apercu && !options.rapport.empty())
+        throw ErreurUsage("un aperçu n'écrit pas de rapport : --rapport ne s'emploie pas avec --apercu");
+    verifierPortee(options);
+}
+
+// Lines of help after the option's name, the first beside it, the others under it.
+void ajouterAide(std::ostringstream& texte, std::string tete, const std::string& aide, std::size_t colonne) {
+    std::istringstream lignes(aide);
+    std::string ligne;
+    bool premiere = true;
+    while (std::getline(lignes, ligne)) {
+        if (premiere) {
+            // Counted in characters, not bytes: the names are ASCII.
+            if (tete.size() + 1 >= colonne) {
+                texte << tete << "\n";
+                tete.clear();
+            }
+            texte << tete << std::string(colonne - tete.size(), ' ') << ligne << "\n";
+            premiere = false;
+        } else {
+            texte << std::string(colonne, ' ') << ligne << "\n";
+        }
+    }
+}
+
+}  // namespace
+
+bool OptionsLot::donnee(const std::string& nom) const {
+    return std::find(donnees.begin(), donnees.end(), nom) != donnees.end();
+}
+
+const std::vector<DescriptionOption>& descriptionsOptions() {
+    static const std::vector<DescriptionOption> options = {
+        {"--societe", "CODE", "code de la société (SOCIETES.SOCIETE)",
+         [](OptionsLot& o, const std::string& v) { o.societe = v; }},
+        {"--magasin", "CODE", "code du magasin (MAGASINS.CODEMAGASIN)",
+         [](OptionsLot& o, const std::string& v) { o.choix.magasin = v; }},
+        {"--portee", "PORTEE", "tous (par défaut), familles, produits ou bon",
+         [](OptionsLot& o, const std::string& v) { o.choix.portee = lirePortee(v); }},
+        {"--de", "CODE",
+         "première famille (familles) ou premier produit (produits) de l'intervalle ;\n"
+         "obligatoire avec ces portées, et ne venant pas après --a",
+         [](OptionsLot& o, const std::string& v) { o.choix.de = v; }},
+        {"--a", "CODE", "dernière famille ou dernier produit de l'intervalle ; obligatoire avec --de",
+         [](OptionsLot& o, const std::string& v) { o.choix.a = v; }},
+        {"--bon", "N", "numéro du bon d'entrée, entier positif (bon ; 1 par défaut)",
+         [](OptionsLot& o, const std::string& v) { o.choix.bon = v; }},
+        {"--oui", nullptr, "répond Oui à la confirmation (obligatoire sans terminal)",
+         [](OptionsLot& o, const std::string&) { o.choix.oui = true; }},
+        {"--code-stdin", nullptr, "lit le mot de passe de la société sur l'entrée standard",
+         [](OptionsLot& o, const std::string&) { o.codeStdin = true; }},
+        {"--validation", "MODE",
+         "quand le travail est enregistré dans la base (par défaut : la 4e ligne du fichier\n"
+         "de paramètres, sinon produit) :\n"
+         "  produit  après chaque produit : un produit est écrit entier ou pas du tout, et\n"
+         "           les autres utilisateurs n'attendent que sur les lignes d'un produit ;\n"
+         "  lot      à la fin seulement : tout ou rien, mais les lignes écrites restent\n"
+         "           bloquées pour les autres utilisateurs jusqu'à la fin du recalcul ;\n"
+         "  N        tous les N produits, entre les deux.",
+         [](OptionsLot& o, const std::string& v) {
+             try {
+                 o.validation = lireValidation(v);
+             } catch (const ErreurSaisie& erreur) {
+                 throw ErreurUsage(erreur.what());
+             }
+         }},
+        {"--tous-magasins", nullptr,
+         "recalcule tous les magasins de la société dans l'ordre des transferts et des\n"
+         "productions entre eux ; des magasins qui s'alimentent l'un l'autre sont\n"
+         "recalculés de nouveau tant que les prix qui passent de l'un à l'autre changent",
+         [](OptionsLot& o, const std::string&) { o.tousMagasins = true; }},
+        {"--prix-depuis", "CODE",
+         "avec --tous-magasins : le magasin dont les coûts donnent les prix des produits,\n"
+         "appliqués une fois à la fin (par défaut le premier magasin par code)",
+         [](OptionsLot& o, const std::string& v) { o.societeEntiere.magasinPrix = v; }},
+        {"--tours-max", "N",
+         "avec --tous-magasins : au plus N tours par groupe de magasins (20 par défaut) ;\n"
+         "au-delà, arrêt en nommant les lignes qui bougent encore",
+         [](OptionsLot& o, const std::string& v) { o.societeEntiere.toursMax = lireToursMax(v); }},
+        {"--apercu", nullptr,
+         "montre ce que le recalcul changerait, sans rien enregistrer ni bloquer ensuite :\n"
+         "le même recalcul, annulé à la fin ; aucune confirmation, aucun rapport écrit",
+         [](OptionsLot& o, const std::string&) { o.apercu = true; }},
+        {"--rapport", "FICHIER",
+         "écrit le rapport du recalcul dans FICHIER (par défaut dans\n"
+         "~/.local/share/pmupstock/rapports/, nommé par société, magasin et heure)",
+         [](OptionsLot& o, const std::string& v) { o.rapport = v; }},
+        {"--format", "FORMAT",
+         "csv : le tableau en CSV pour un tableur français (« ; », virgule décimale,\n"
+         "UTF-8) ; csv-point : « , » et point décimal, pour les scripts. Sans --format,\n"
+         "l'aperçu s'affiche en tableau aligné et le rapport est en csv.",
+         [](OptionsLot& o, const std::string& v) { o.format = lireFormat(v); }},
+        {"--historique", "PRODUIT",
+         "affiche l'historique du coût du produit dans le magasin : chaque mouvement\n"
+         "avec la quantité et le PMUP atteints après lui (rien n'est écrit)",
+         [](OptionsLot& o, const std::string& v) {
+             if (v.empty()) throw ErreurUsage("--historique attend un code de produit");
+             o.historique = v;
+         }},
+        {"--enregistrer", "FICHIER", "écrit dans FICHIER chaque instruction exécutée et ses valeurs (pour les mesures)",
+         [](OptionsLot& o, const std::string& v) { o.enregistrement = v; }},
+        {"--help", nullptr, "affiche cette aide", [](OptionsLot& o, const std::string&) { o.aide = true; }},
+    };
+    return options;
+}
+
+const std::vector<DescriptionSortie>& descriptionsSorties() {
+    static const std::vector<DescriptionSortie> sorties = {
+        {kSucces, "recalcul terminé (ou rien à recalculer), aperçu ou historique affiché"},
+        {kEchec, "erreur : le recalcul s'est arrêté, le message dit ce qui reste enregistré"},
+        {kUsage, "mauvais usage, ou société, magasin ou produit inconnu : rien n'est ouvert ni modifié"},
+        {kCodeRefuse, "mot de passe de la société refusé"},
+        {kPrixInstables, "prix entre magasins encore en mouvement après --tours-max tours"},
+        {kArrete,
+         "arrêté à la demande (SIGTERM ou SIGINT) : les produits recalculés avant l'arrêt sont enregistrés,\n"
+         "les prix des produits ne sont pas dérivés ; relancer le recalcul le termine"},
+    };
+    return sorties;
+}
+
+const TexteAide& texteAide() {
+    static const TexteAide aide = {
+        {"--societe CODE --magasin CODE [options]", "--societe CODE --magasin CODE --apercu [options]",
+         "--societe CODE --magasin CODE --historique PRODUIT", "--societe CODE --tous-magasins [options]"},
+        "Recalcule le PMUP des produits d'un magasin d'une société, comme le bouton Appliquer de l'assistant,\n"
+        "puis les prix d'achat et de vente, et écrit le rapport de ce qui a changé, produit par produit.",
+        "L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécutable s'il y est, sinon dans\n"
+        "$XDG_CONFIG_HOME/pmupstock/ (par défaut ~/.config/pmupstock/) ; sans fichier, les bases sont locales, et\n"
+        "un fichier illisible arrête le recalcul. Un choix qui ne retient aucun produit ne modifie rien."};
+    return aide;
+}
+
+OptionsLot lireOptions(int argc, const char* const* argv) {
+    OptionsLot options;
+    const auto& descriptions = descriptionsOptions();
+    for (int i = 1; i < argc; ++i) {
+        const std::string nom = argv[i];
+        const auto description = std::find_if(descriptions.begin(), descriptions.end(),
+                                              [&](const DescriptionOption& d) { return nom == d.nom; });
+        if (description == descriptions.end()) throw ErreurUsage("option inconnue : " + nom);
+        // A second value would silently win over the first: the job would run on another target than meant.
+        if (options.donnee(nom)) throw ErreurUsage("l'option " + nom + " est donnée deux fois");
+        options.donnees.push_back(nom);
+        std::string valeur;
+        if (description->argument) {
+            if (i + 1 >= argc) throw ErreurUsage("valeur manquante après " + nom);
+            valeur = argv[++i];
+        }
+        description->lire(options, valeur);
+    }
+    if (!options.aide) verifierEnsemble(options);
+    return options;
+}
+
+std::string aideLot() {
+    const TexteAide& aide = texteAide();
+    std::ostringstream texte;
+    for (std::size_t i = 0; i < aide.usages.size(); ++i)
+        texte << (i == 0 ? "Usage : " : "        ") << "pmupstock-lot " << aide.usages[i] << "\n";
+    texte << "\n" << aide.description << "\n\n";
+    for (const DescriptionOption& option : descriptionsOptions())
+        ajouterAide(texte, std::string("  ") + option.nom + (option.argument ? std::string(" ") + option.argument : ""),
+                    option.aide, kColonneOptions);
+    texte << "\n" << aide.notes << "\n\nCodes de sortie :\n";
+    for (const DescriptionSortie& sortie : descriptionsSorties())
+        ajouterAide(texte, "  " + std::to_string(sortie.code), sortie.sens, kColonneSorties);
+    return texte.str();
+}
