@@ -1,5 +1,6 @@
-// The database account on a real server: the fixed account by default, the site's own through ISC_USER and
-// ISC_PASSWORD, and a wrong user or password refused with a sentence that never shows the password.
+// What a site sets up around the program: its database account on a real server (the fixed account by
+// default, the site's own through ISC_USER and ISC_PASSWORD, a wrong user or password refused with a sentence
+// that never shows the password), and the alias of its company list.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -92,6 +93,24 @@ TEST_F(CompteDuSite, LeCompteDuSiteRemplaceLeCompteFixe) {
     Variable utilisateur("ISC_USER", std::nullopt), motDePasse("ISC_PASSWORD", std::nullopt);
     AccesEssai acces(chaine());
     EXPECT_EQ(acces.texte("select current_user from rdb$database"), "SYSDBA");
+}
+
+// An alias the engine's databases.conf does not define: the message says which line to add to which file.
+TEST(AliasDeLaListe, UnAliasInconnuDitQuelleLigneAjouterOu) {
+    AccesEssai acces("liste_absente");
+    try {
+        acces.connexion().connect();
+        ADD_FAILURE() << "an unknown alias was opened";
+    } catch (const ErreurBase& e) {
+        EXPECT_EQ(natureErreur(e), NatureErreur::FichierIntrouvable) << e.what();
+        EXPECT_TRUE(std::string(e.what()).starts_with(
+            "Impossible d'ouvrir la base de données « liste_absente » : l'alias liste_absente n'est défini dans "
+            "aucun databases.conf de ce poste. Ajoutez à " + std::string(std::getenv("FIREBIRD")) +
+            "/databases.conf la ligne « liste_absente = /chemin/de/la/liste/des/societes.fdb » (le fichier de la "
+            "liste des sociétés), ou indiquez l'adresse du serveur dans les paramètres de connexion si la liste "
+            "est sur un serveur.\nDétail : I/O error during \"open\" operation for file \"liste_absente\""))
+            << e.what();
+    }
 }
 
 }  // namespace
