@@ -11,16 +11,14 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <ctime>
-#include <filesystem>
 #include <stdexcept>
 
+#include "Execution.h"
 #include "FenetreApercu.h"
 #include "FenetreHistorique.h"
 #include "Historique.h"
 #include "Placement.h"
 #include "SaisieBloquee.h"
-#include "Societe.h"
 #include "USTOCK.h"
 
 namespace {
@@ -373,36 +371,21 @@ void TFMajTarifs::FormCloseQuery(bool& CanClose) {
 void TFMajTarifs::BAnnClick() { close(); }
 
 void TFMajTarifs::BAppClick() {
-    // The report of what the run wrote, named last; a run that stops leaves the report of what it committed.
-    const auto ecrire = [](const Rapport& rapport) {
-        const std::filesystem::path chemin =
-            cheminRapportParDefaut(rapport.societe, rapport.magasin, std::time(nullptr));
-        ecrireRapport(chemin, rapport, FormatCsv::Francais);
-        return QString::fromStdString(chemin.string());
-    };
-    RecalculSociete societe(datam_, form1_);
-    const bool tousLesMagasins = CTousMagasins->isChecked();
-    BilanSociete bilan;
-    try {
+    DemandeExecution demande;
+    demande.tousMagasins = CTousMagasins->isChecked();
+    demande.societe.magasinPrix = choix_.codeMagasin();
+    demande.validation = validation_;
+    IssueExecution issue;
+    {
         const ui::SaisieBloquee saisieBloquee;
-        if (tousLesMagasins) {
-            bilan = societe.appliquer(choix_, {choix_.codeMagasin(), ChoixSociete{}.toursMax}, validation_);
-        } else {
-            lot_.setApercu(false);
-            lot_.setValidation(validation_);
-            lot_.appliquer(choix_);
-        }
-    } catch (const std::exception& erreur) {
-        const bool recalcule = tousLesMagasins ? societe.recalculFait() : lot_.recalculFait();
-        if (!recalcule) throw;
-        throw std::runtime_error(std::string(erreur.what()) + "\nRapport du recalcul interrompu : " +
-                                 ecrire(tousLesMagasins ? societe.rapport() : lot_.rapport()).toStdString());
+        issue = executerRecalcul(datam_, form1_, lot_, choix_, demande);
     }
-    if (tousLesMagasins && societe.recalculFait())
-        dialogues_.informer(QString::fromStdString(decrireBilan(bilan, false)) +
-                            QStringLiteral("Rapport du recalcul : ") + ecrire(societe.rapport()));
-    else if (!tousLesMagasins && lot_.recalculFait())
-        dialogues_.informer(QStringLiteral("Rapport du recalcul : ") + ecrire(lot_.rapport()));
+    // The end of the run, its report named last: an error box when it stopped or its report is missing.
+    std::string fin = texteFin(issue);
+    if (fin.empty()) return;
+    fin.pop_back();
+    if (issue.fin != FinExecution::Terminee || !issue.erreurRapport.empty()) throw std::runtime_error(fin);
+    dialogues_.informer(QString::fromStdString(fin));
 }
 
 void TFMajTarifs::BApercuClick() {

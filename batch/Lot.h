@@ -79,7 +79,8 @@ public:
         executer(fenetre);
     }
     // Its two halves: the scope's product list and the store check; then the confirmation, both passes and
-    // the finishing price statements. Between them the product list holds the products to recalculate.
+    // the finishing price statements, which run even when the list holds no product. Between them the report
+    // file of a real run is taken, before anything is written.
     void preparer(FenetreLot& fenetre);
     void executer(FenetreLot& fenetre);
 

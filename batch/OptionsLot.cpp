@@ -185,7 +185,7 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
 
 const std::vector<DescriptionSortie>& descriptionsSorties() {
     static const std::vector<DescriptionSortie> sorties = {
-        {kSucces, "recalcul terminé (ou rien à recalculer), aperçu ou historique affiché"},
+        {kSucces, "recalcul terminé, aperçu ou historique affiché"},
         {kEchec, "erreur : le recalcul s'est arrêté, le message dit ce qui reste enregistré"},
         {kUsage, "mauvais usage, ou société, magasin ou produit inconnu : rien n'est ouvert ni modifié"},
         {kCodeRefuse, "mot de passe de la société refusé"},
@@ -193,6 +193,7 @@ const std::vector<DescriptionSortie>& descriptionsSorties() {
         {kArrete,
          "arrêté à la demande (SIGTERM ou SIGINT) : les produits recalculés avant l'arrêt sont enregistrés,\n"
          "les prix des produits ne sont pas dérivés ; relancer le recalcul le termine"},
+        {kRapportPerdu, "recalcul terminé et enregistré, mais le rapport n'a pas pu être écrit (le message dit pourquoi)"},
     };
     return sorties;
 }
@@ -205,7 +206,8 @@ const TexteAide& texteAide() {
         "puis les prix d'achat et de vente, et écrit le rapport de ce qui a changé, produit par produit.",
         "L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécutable s'il y est, sinon dans\n"
         "$XDG_CONFIG_HOME/pmupstock/ (par défaut ~/.config/pmupstock/) ; sans fichier, les bases sont locales, et\n"
-        "un fichier illisible arrête le recalcul. Un choix qui ne retient aucun produit ne modifie rien."};
+        "un fichier illisible ou incorrect arrête le recalcul. Un choix qui ne retient aucun produit n'en\n"
+        "recalcule aucun, mais les prix des produits sont dérivés de nouveau, comme à la fin de tout recalcul."};
     return aide;
 }
 

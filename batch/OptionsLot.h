@@ -53,6 +53,7 @@ enum CodeSortie {
     kCodeRefuse = 3,
     kPrixInstables = 4,
     kArrete = 5,
+    kRapportPerdu = 6,
 };
 struct DescriptionSortie {
     CodeSortie code;

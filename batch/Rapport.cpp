@@ -1,11 +1,16 @@
 #include "Rapport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <stdexcept>
+#include <sstream>
+#include <string_view>
 #include <tuple>
 
 #include "Tableau.h"
@@ -61,22 +66,25 @@ std::vector<std::string> cellulesRapport(const LigneRapport& ligne, FormatCsv fo
 
 std::vector<std::string> lignesTotaux(const Rapport& rapport, FormatCsv format) {
     const TotauxRapport t = totaux(rapport);
-    return {"Produits recalculés : " + std::to_string(t.recalcules),
-            "Produits modifiés : " + std::to_string(t.modifies),
-            "Lignes modifiées : " + std::to_string(t.lignes),
-            "Valeur du stock (quantité recalculée × coût) : " + nombre(t.valeurAvant, 2, format) + " → " +
-                nombre(t.valeurApres, 2, format)};
+    std::vector<std::string> lignes = {"Produits recalculés : " + std::to_string(t.recalcules),
+                                       "Produits modifiés : " + std::to_string(t.modifies),
+                                       "Lignes modifiées : " + std::to_string(t.lignes),
+                                       "Valeur du stock (quantité recalculée × coût) : " +
+                                           nombre(t.valeurAvant, 2, format) + " → " + nombre(t.valeurApres, 2, format)};
+    if (t.sansCoutAvant > 0)
+        lignes.push_back("Produits sans coût avant le recalcul, hors de la valeur du stock : " +
+                         std::to_string(t.sansCoutAvant));
+    return lignes;
 }
 
-bool estModifie(const BilanProduit& bilan) {
-    return !bilan.coutAvant || *bilan.coutAvant != bilan.coutApres || bilan.lignesModifiees > 0;
-}
+bool estModifie(const BilanProduit& bilan) { return bilan.stockModifie || bilan.lignesModifiees > 0; }
 
 void prolonger(BilanProduit& premier, BilanProduit suivant) {
     suivant.coutAvant = premier.coutAvant;
     suivant.quantiteBase = premier.quantiteBase;
     suivant.lignesModifiees = std::max(suivant.lignesModifiees, premier.lignesModifiees);
     suivant.plusGrandEcart = std::max(suivant.plusGrandEcart, premier.plusGrandEcart);
+    suivant.stockModifie = suivant.stockModifie || premier.stockModifie;
     premier = std::move(suivant);
 }
 
@@ -87,7 +95,11 @@ TotauxRapport totaux(const Rapport& rapport) {
         ++t.recalcules;
         if (estModifie(b)) ++t.modifies;
         t.lignes += b.lignesModifiees;
-        t.valeurAvant += b.quantiteRecalculee * b.coutAvant.value_or(0);
+        if (!b.coutAvant) {
+            ++t.sansCoutAvant;
+            continue;
+        }
+        t.valeurAvant += b.quantiteRecalculee * *b.coutAvant;
         t.valeurApres += b.quantiteRecalculee * b.coutApres;
     }
     return t;
@@ -145,11 +157,104 @@ std::filesystem::path cheminRapportParDefaut(const std::string& societe, const s
     return racine / "pmupstock" / "rapports" / (prefixe + societe + "-" + magasin + "-" + horodatage + ".csv");
 }
 
-void ecrireRapport(const std::filesystem::path& chemin, const Rapport& rapport, FormatCsv format) {
+namespace {
+
+[[noreturn]] void echecRapport(const char* action, const std::filesystem::path& chemin, int code) {
+    throw ErreurRapport(std::string(action) + " le rapport « " + chemin.string() + " » : " + raisonSysteme(code) + ".");
+}
+constexpr const char* kCreer = "Impossible de créer";
+constexpr const char* kEcrire = "Impossible d'écrire";
+
+// 0, or the system's code of the failure.
+int toutEcrire(int fichier, std::string_view octets) {
+    while (!octets.empty()) {
+        const ssize_t n = ::write(fichier, octets.data(), octets.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        octets.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+std::string csv(const Rapport& rapport, FormatCsv format) {
+    std::ostringstream texte;
+    ecrireCsv(texte, rapport, format);
+    return texte.str();
+}
+
+// The bytes every report of the company and store starts with, however its run ends.
+std::string debutCommun(const std::string& societe, const std::string& magasin, FormatCsv format) {
+    std::string commun = csv({societe, magasin, true, false, {}}, format);
+    for (const bool arrete : {true, false}) {
+        const std::string autre = csv({societe, magasin, false, arrete, {}}, format);
+        commun.resize(static_cast<std::size_t>(std::mismatch(commun.begin(), commun.end(), autre.begin(), autre.end()).first -
+                                               commun.begin()));
+    }
+    return commun;
+}
+
+// Opens for writing without waiting for a reader at the other end of a pipe, nor emptying the file.
+int ouvrir(const std::filesystem::path& chemin, int drapeaux) {
+    const int fichier = ::open(chemin.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | drapeaux, 0666);
+    if (fichier >= 0) ::fcntl(fichier, F_SETFL, ::fcntl(fichier, F_GETFL) & ~O_NONBLOCK);
+    return fichier;
+}
+
+}  // namespace
+
+FichierRapport::FichierRapport(std::filesystem::path chemin, Descripteur fichier, bool cree, const std::string& societe,
+                               const std::string& magasin, FormatCsv format)
+    : chemin_(std::move(chemin)), fichier_(std::move(fichier)), cree_(cree), format_(format) {
+    struct stat etat {};
+    if (::fstat(fichier_.get(), &etat) != 0) echecRapport(kCreer, chemin_, errno);
+    if (S_ISDIR(etat.st_mode)) echecRapport(kCreer, chemin_, EISDIR);
+    if (S_ISREG(etat.st_mode)) return;
+    const std::string debut = debutCommun(societe, magasin, format);
+    if (const int code = toutEcrire(fichier_.get(), debut)) echecRapport(kCreer, chemin_, code);
+    debutEcrit_ = debut.size();
+}
+
+FichierRapport::~FichierRapport() {
+    if (cree_ && !ecrit_ && fichier_.get() >= 0) ::unlink(chemin_.c_str());
+}
+
+FichierRapport FichierRapport::nomme(const std::filesystem::path& chemin, const std::string& societe,
+                                     const std::string& magasin, FormatCsv format) {
     std::error_code erreur;
     if (chemin.has_parent_path()) std::filesystem::create_directories(chemin.parent_path(), erreur);
-    std::ofstream fichier(chemin, std::ios::binary);
-    if (fichier) ecrireCsv(fichier, rapport, format);
-    if (!fichier.flush())
-        throw std::runtime_error("Impossible d'écrire le rapport dans le fichier \"" + chemin.string() + "\"");
+    int fichier = ouvrir(chemin, O_CREAT | O_EXCL);
+    const bool cree = fichier >= 0;
+    if (!cree && errno == EEXIST) fichier = ouvrir(chemin, 0);
+    if (fichier < 0) echecRapport(kCreer, chemin, errno);
+    return FichierRapport(chemin, Descripteur(fichier), cree, societe, magasin, format);
+}
+
+FichierRapport FichierRapport::nouveau(const std::string& societe, const std::string& magasin, std::time_t quand,
+                                       FormatCsv format) {
+    const std::filesystem::path premier = cheminRapportParDefaut(societe, magasin, quand);
+    std::error_code erreur;
+    std::filesystem::create_directories(premier.parent_path(), erreur);
+    if (erreur) echecRapport(kCreer, premier, erreur.value());
+    for (int rang = 1;; ++rang) {
+        std::filesystem::path chemin = premier;
+        if (rang > 1) chemin.replace_filename(premier.stem().string() + "-" + std::to_string(rang) + ".csv");
+        const int fichier = ouvrir(chemin, O_CREAT | O_EXCL);
+        if (fichier >= 0) return FichierRapport(chemin, Descripteur(fichier), true, societe, magasin, format);
+        if (errno != EEXIST || rang >= 1000) echecRapport(kCreer, chemin, errno);
+    }
+}
+
+void FichierRapport::ecrire(const Rapport& rapport) {
+    if (fichier_.get() < 0) throw ErreurRapport("Le rapport « " + chemin_.string() + " » est déjà écrit.");
+    const std::string texte = csv(rapport, format_);
+    if (debutEcrit_ == 0 && ::ftruncate(fichier_.get(), 0) != 0) echecRapport(kEcrire, chemin_, errno);
+    if (const int code = toutEcrire(fichier_.get(), std::string_view(texte).substr(std::min(debutEcrit_, texte.size()))))
+        echecRapport(kEcrire, chemin_, code);
+    if (debutEcrit_ == 0 && ::fsync(fichier_.get()) != 0) echecRapport(kEcrire, chemin_, errno);
+    if (fichier_.fermer() != 0) echecRapport(kEcrire, chemin_, errno);
+    ecrit_ = true;
+}
+
+void ecrireRapport(const std::filesystem::path& chemin, const Rapport& rapport, FormatCsv format) {
+    FichierRapport::nomme(chemin, rapport.societe, rapport.magasin, format).ecrire(rapport);
 }

@@ -5,9 +5,11 @@
 #include <ctime>
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Systeme.h"
 #include "USTOCK.h"
 
 // Numbers with a decimal comma (a French spreadsheet, the windows, the terminal) or a point (scripts).
@@ -29,12 +31,16 @@ struct Rapport {
 
 struct TotauxRapport {
     int recalcules = 0;
-    int modifies = 0;     // products whose cost or some line's cost changed
+    int modifies = 0;     // products of which a value written changed (estModifie)
     int lignes = 0;       // lines whose cost changed
-    double valeurAvant = 0;  // stock value: the recalculated quantity at the cost before, and after
+    // Stock value: the recalculated quantity at the cost before, and after, over the products whose stock row
+    // had a cost, so that both sides count the same products; the others are counted apart.
+    double valeurAvant = 0;
     double valeurApres = 0;
+    int sansCoutAvant = 0;
 };
 
+// A value written for the product changed: a line's cost, its stock row's costs or its purchase price.
 bool estModifie(const BilanProduit& bilan);
 // A product recalculated again (in the finished products' pass, or in another round of a company run):
 // its state before the first run and after the last, the most lines changed and the largest line change.
@@ -58,5 +64,43 @@ void imprimerRapport(std::ostream& sortie, const Rapport& rapport);
 // a preview's export is offered there too, its name starting with "apercu-".
 std::filesystem::path cheminRapportParDefaut(const std::string& societe, const std::string& magasin, std::time_t quand,
                                              const std::string& prefixe = {});
-// Writes the report file, creating its folder; throws naming the file when it cannot.
+// A report file that cannot be created or written: the message names the file and the system's reason.
+class ErreurRapport : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A run's report file, taken before the run writes anything so that a report that cannot be written stops the
+// run before it changes anything. A device or a pipe receives at once the bytes every report of the company and
+// store starts with, so that one refusing them (/dev/full, a pipe nobody reads) is found then too.
+class FichierRapport {
+public:
+    // The file named, its folder created when missing; what it holds stays until the report is written.
+    static FichierRapport nomme(const std::filesystem::path& chemin, const std::string& societe,
+                                const std::string& magasin, FormatCsv format);
+    // A new file at cheminRapportParDefaut, or with "-2", "-3"... after the time when another run has that name.
+    static FichierRapport nouveau(const std::string& societe, const std::string& magasin, std::time_t quand,
+                                  FormatCsv format);
+    FichierRapport(FichierRapport&&) noexcept = default;
+    FichierRapport& operator=(FichierRapport&&) noexcept = default;
+    // A file it created and wrote no report into goes.
+    ~FichierRapport();
+
+    const std::filesystem::path& chemin() const { return chemin_; }
+    // Writes the report in place of what the file held, and closes it.
+    void ecrire(const Rapport& rapport);
+
+private:
+    FichierRapport(std::filesystem::path chemin, Descripteur fichier, bool cree, const std::string& societe,
+                   const std::string& magasin, FormatCsv format);
+
+    std::filesystem::path chemin_;
+    Descripteur fichier_;
+    bool cree_ = false;
+    bool ecrit_ = false;
+    FormatCsv format_;
+    std::size_t debutEcrit_ = 0;  // bytes of the report already written, to a device or a pipe
+};
+
+// Writes a report file at once (FichierRapport::nomme, then ecrire).
 void ecrireRapport(const std::filesystem::path& chemin, const Rapport& rapport, FormatCsv format);

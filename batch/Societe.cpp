@@ -1,6 +1,7 @@
 #include "Societe.h"
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <map>
 
@@ -10,30 +11,53 @@
 
 namespace {
 
-// The prices that cross from one store to another: transfer lines between two stores, and finished-product
-// lines whose components leave another store. Only validated documents move stock.
+// The prices that a store's run writes and a store's run reads: transfer lines, and finished-product lines
+// written from their components' costs. Only validated documents move stock. A store that sends to itself
+// (a transfer, or a production that consumes and makes in the same store) reads at its next run what its
+// last run wrote, like any other store. A transfer's lines of one product are written together and have no
+// line number of their own: they are told apart by document and product.
 constexpr const char* kSqlPrixCroises =
-    "select 'T', dt.numbon, dt.ordre, dt.c_produit, dt.puht, bt.magsource, bt.magdest from d_transf dt "
-    "join bon_transf bt on bt.numbon = dt.numbon where bt.valide = 'OUI' and bt.magsource <> bt.magdest "
+    "select 'T', dt.numbon, 0, dt.c_produit, dt.puht, bt.magsource, bt.magdest from d_transf dt "
+    "join bon_transf bt on bt.numbon = dt.numbon where bt.valide = 'OUI' "
     "union all "
     "select 'P', da.numbon, da.ordre, da.c_produit, da.pmup, ba.magcomposant, ba.magensemble from d_assemb da "
-    "join bon_assemb ba on ba.numbon = da.numbon where ba.valide = 'OUI' and ba.magcomposant <> ba.magensemble";
+    "join bon_assemb ba on ba.numbon = da.numbon where ba.valide = 'OUI'";
 
 struct PrixCroise {
     std::string source, destination;
-    std::string valeur;  // as read, NULL as "NULL": compared as the database holds it
+    // Each line's value, NULL as "NULL", in text order; written in the fewest digits that give the same
+    // double back, so that equal texts are equal values.
+    std::vector<std::string> valeurs;
 };
-using PrixCroises = std::map<std::string, PrixCroise>;  // by kind, document, line and product
+
+std::string texteExact(double x) {
+    char texte[32];
+    const auto fin = std::to_chars(texte, texte + sizeof texte, x).ptr;
+    return std::string(texte, fin);
+}
+// By kind, document, line (a production's) and product: "T 12 P1", "P 7/2 F".
+using PrixCroises = std::map<std::string, PrixCroise>;
 
 PrixCroises lirePrixCroises(Connexion& base) {
     PrixCroises prix;
     Requete requete(base, kSqlPrixCroises);
     for (requete.open(); !requete.eof(); requete.next()) {
-        const std::string cle = requete.texte(0) + " " + requete.texte(1) + "/" + requete.texte(2) + " " +
-                                requete.texte(3);
-        prix[cle] = {requete.texte(5), requete.texte(6), requete.estNul(4) ? "NULL" : requete.texte(4)};
+        const std::string genre = requete.texte(0);
+        const std::string cle = genre + " " + requete.texte(1) + (genre == "P" ? "/" + requete.texte(2) : "") +
+                                " " + requete.texte(3);
+        PrixCroise& p = prix[cle];
+        p.source = requete.texte(5);
+        p.destination = requete.texte(6);
+        p.valeurs.push_back(requete.estNul(4) ? "NULL" : texteExact(requete.reel(4)));
     }
+    for (auto& [cle, p] : prix) std::sort(p.valeurs.begin(), p.valeurs.end());
     return prix;
+}
+
+std::string joindre(const std::vector<std::string>& morceaux, const std::string& entre) {
+    std::string texte;
+    for (const std::string& morceau : morceaux) texte += (texte.empty() ? "" : entre) + morceau;
+    return texte;
 }
 
 // The window the store runs see: the company's window, but for the store and the answers; the notices of
@@ -148,12 +172,21 @@ std::vector<std::vector<std::string>> ordreDesMagasins(const std::vector<std::st
     return ordre;
 }
 
-std::string decrireBilan(const BilanSociete& bilan, bool magasinPrixParDefaut) {
-    const auto joindre = [](const std::vector<std::string>& morceaux, const std::string& entre) {
-        std::string texte;
-        for (const std::string& morceau : morceaux) texte += (texte.empty() ? "" : entre) + morceau;
-        return texte;
-    };
+std::map<std::string, std::string> magasinsDeLaSociete(Connexion& base) {
+    std::map<std::string, std::string> magasins;
+    Requete liste(base, "select codemagasin, magasin from magasins");
+    for (liste.open(); !liste.eof(); liste.next()) magasins.emplace(liste.texte(0), liste.texte(1));
+    return magasins;
+}
+
+std::string magasinDesPrix(const std::map<std::string, std::string>& magasins, const std::string& demande) {
+    if (magasins.empty()) throw ErreurSaisie(kMessageMagasin);
+    if (demande.empty()) return magasins.begin()->first;
+    if (!magasins.count(demande)) throw ErreurSaisie("Magasin des prix inconnu dans la société : " + demande);
+    return demande;
+}
+
+std::string decrireBilan(const BilanSociete& bilan) {
     std::vector<std::string> groupes;
     for (const auto& groupe : bilan.groupes) groupes.push_back(joindre(groupe, " ↔ "));
     std::string texte = "Ordre des magasins : " + joindre(groupes, " → ") + "\n";
@@ -162,7 +195,7 @@ std::string decrireBilan(const BilanSociete& bilan, bool magasinPrixParDefaut) {
                  std::to_string(tour.prixModifies) + " prix entre magasins modifiés\n";
     if (bilan.executions > 0)
         texte += std::to_string(bilan.executions) + " recalculs de magasin. Prix des produits depuis le magasin " +
-                 bilan.magasinPrix + (magasinPrixParDefaut ? " (le premier par code)" : "") + ".\n";
+                 bilan.magasinPrix + (bilan.magasinPrixParDefaut ? " (le premier par code)" : "") + ".\n";
     return texte;
 }
 
@@ -172,25 +205,19 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
     rapport_ = Rapport{datam_.socsource.texte("SOCIETE"), "tous", false, false, {}};
     recalculFait_ = false;
     std::map<std::string, std::string> noms;
-    std::vector<std::string> magasins;
-    for (form1_.Modele.first(); !form1_.Modele.eof(); form1_.Modele.next()) {
-        magasins.push_back(form1_.Modele.texte("CODEMAGASIN"));
-        noms[magasins.back()] = form1_.Modele.texte("MAGASIN");
-    }
-    std::sort(magasins.begin(), magasins.end());
-    if (magasins.empty()) throw ErreurSaisie(kMessageMagasin);
-    BilanSociete bilan;
-    bilan.magasinPrix = choix.magasinPrix.empty() ? magasins.front() : choix.magasinPrix;
-    if (!noms.count(bilan.magasinPrix))
-        throw ErreurSaisie("Magasin des prix inconnu dans la société : " + bilan.magasinPrix);
-
     PrixCroises prix;
-    std::vector<LienMagasins> liens;
     try {
+        noms = magasinsDeLaSociete(datam_.dbsource);
         prix = lirePrixCroises(datam_.dbsource);
     } catch (const ErreurBase& erreur) {
-        throw expliquerErreur(erreur, "les transferts et les productions entre magasins");
+        throw expliquerErreur(erreur, "les magasins, les transferts et les productions entre eux");
     }
+    BilanSociete bilan;
+    bilan.magasinPrix = magasinDesPrix(noms, choix.magasinPrix);
+    bilan.magasinPrixParDefaut = choix.magasinPrix.empty();
+    std::vector<std::string> magasins;
+    for (const auto& [code, nom] : noms) magasins.push_back(code);
+    std::vector<LienMagasins> liens;
     for (const auto& [cle, p] : prix) liens.push_back({p.source, p.destination});
     bilan.groupes = ordreDesMagasins(magasins, liens);
 
@@ -200,16 +227,21 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
 
     for (const std::vector<std::string>& groupe : bilan.groupes) {
         std::set<std::string> aRecalculer(groupe.begin(), groupe.end());
+        std::set<std::string> enMouvement;  // the lines into the group its last round changed
         for (int tour = 1; !aRecalculer.empty(); ++tour) {
             if (tour > choix.toursMax) {
                 std::string lignes;
-                for (const auto& [cle, p] : prix)
-                    if (aRecalculer.count(p.destination)) lignes += "\n  " + cle + " (" + p.source + " → " +
-                                                                    p.destination + ") : " + p.valeur;
-                throw ErreurTours("Les prix entre les magasins " + groupe.front() + " à " + groupe.back() +
+                for (const std::string& cle : enMouvement)
+                    if (aRecalculer.count(prix[cle].destination))
+                        lignes += "\n  " + cle + " (" + prix[cle].source + " → " + prix[cle].destination +
+                                  ") : " + joindre(prix[cle].valeurs, ", ");
+                throw ErreurTours((groupe.size() == 1 ? "Les prix du magasin " + groupe.front() + " vers lui-même"
+                                                      : "Les prix entre les magasins " + groupe.front() + " à " +
+                                                            groupe.back()) +
                                   " bougent encore après " + std::to_string(choix.toursMax) +
                                   " tours ; lignes encore en mouvement :" + lignes);
             }
+            enMouvement.clear();
             TourMagasins passage{tour, {}, 0};
             for (const std::string& magasin : groupe) {
                 if (!aRecalculer.erase(magasin)) continue;
@@ -229,7 +261,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                     form1_.produit.setSql(kSqlProduitsDemarrage);
                     form1_.produit.open();
                 }
-                FenetreMagasin fenetreMagasin(fenetre, magasin, noms[magasin]);
+                FenetreMagasin fenetreMagasin(fenetre, magasin, noms.at(magasin));
                 RecalculLot lot(datam_, form1_);
                 lot.setValidation(validation);
                 lot.setParmiLesMagasins(magasin == bilan.magasinPrix);
@@ -248,10 +280,11 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 // The prices this run changed send their destination stores of the group round again.
                 const PrixCroises apres = lirePrixCroises(datam_.dbsource);
                 for (const auto& [cle, p] : apres) {
-                    if (prix[cle].valeur == p.valeur) continue;
+                    if (prix[cle].valeurs == p.valeurs) continue;
                     ++passage.prixModifies;
-                    if (std::find(groupe.begin(), groupe.end(), p.destination) != groupe.end())
-                        aRecalculer.insert(p.destination);
+                    if (std::find(groupe.begin(), groupe.end(), p.destination) == groupe.end()) continue;
+                    aRecalculer.insert(p.destination);
+                    enMouvement.insert(cle);
                 }
                 prix = apres;
             }

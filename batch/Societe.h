@@ -1,8 +1,10 @@
 // The whole company in one run: every store recalculated in the order in which transfers and productions
-// carry costs from one store to another, and each group of stores that feed each other run again until
-// no price crossing between them changes. The product prices come from one store, applied once at the end.
+// carry costs from one store to another, and each group of stores that feed each other (or a store that
+// feeds itself) run again until no price crossing between them changes: the fixed point of repeated store
+// runs, or an error past a cap. The product prices come from one store, applied once at the end.
 #pragma once
 
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -21,8 +23,17 @@ struct LienMagasins {
 std::vector<std::vector<std::string>> ordreDesMagasins(const std::vector<std::string>& magasins,
                                                       const std::vector<LienMagasins>& liens);
 
+// The company's stores, code → name, in code order. Read on their own: the store list the windows share keeps
+// its current row, which the wizard's store box follows.
+std::map<std::string, std::string> magasinsDeLaSociete(Connexion& base);
+
+// The store a whole-company run takes the product prices from, for the window and the command line alike:
+// the one asked for (the wizard's store box, --prix-depuis), the first by code when none is. A store the
+// company does not have is refused.
+std::string magasinDesPrix(const std::map<std::string, std::string>& magasins, const std::string& demande);
+
 struct ChoixSociete {
-    std::string magasinPrix;  // the store the product prices come from; empty: the first store by code
+    std::string magasinPrix;  // the store asked for the product prices, or none (see magasinDesPrix)
     int toursMax = 20;        // runs of one group's stores before giving up on settling
 };
 
@@ -35,6 +46,7 @@ struct TourMagasins {
 
 struct BilanSociete {
     std::string magasinPrix;
+    bool magasinPrixParDefaut = false;  // none was asked for
     std::vector<std::vector<std::string>> groupes;
     std::vector<TourMagasins> tours;
     int executions = 0;  // store runs in all
@@ -43,9 +55,9 @@ struct BilanSociete {
 // What a company run did, as its front ends end with it: the order of the stores, each round's store runs
 // and changed crossing prices, then (once it ran) the store runs in all and the store the prices came from,
 // "(le premier par code)" when nobody named it. One line each.
-std::string decrireBilan(const BilanSociete& bilan, bool magasinPrixParDefaut);
+std::string decrireBilan(const BilanSociete& bilan);
 
-// Past the cap, a group's crossing prices were still moving: the message lists them.
+// Past the cap, a group's crossing prices were still moving: the message lists those its last round moved.
 class ErreurTours : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

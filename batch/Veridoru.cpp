@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "Systeme.h"
 #include "Texte1252.h"
 
 namespace {
@@ -22,46 +23,9 @@ std::string minuscules(std::string texte) {
     return texte;
 }
 
-// The system's reason in French, as the user reads it.
-std::string raison(int code) {
-    switch (code) {
-        case EACCES:
-        case EPERM: return "Accès refusé";
-        case ENOENT: return "Le fichier ou le dossier est introuvable";
-        case ENOTDIR: return "Un élément du chemin n'est pas un dossier";
-        case EISDIR: return "Le nom désigne un dossier";
-        case EROFS: return "Le disque est en lecture seule";
-        case ENOSPC: return "Le disque est plein";
-        case EDQUOT: return "Le quota du disque est dépassé";
-        case EMFILE:
-        case ENFILE: return "Trop de fichiers sont ouverts";
-        case ENAMETOOLONG: return "Le nom du fichier est trop long";
-        case EBUSY:
-        case ETXTBSY: return "Le fichier est utilisé par un autre processus";
-        case EIO: return "Erreur d'entrée-sortie";
-        default: return "Erreur système " + std::to_string(code);
-    }
-}
-
 [[noreturn]] void echec(const char* action, const std::filesystem::path& chemin, int code) {
-    throw std::runtime_error(std::string(action) + " le fichier \"" + chemin.string() + "\". " + raison(code));
+    throw std::runtime_error(std::string(action) + " le fichier \"" + chemin.string() + "\". " + raisonSysteme(code));
 }
-
-// Closes the descriptor when it goes.
-class Descripteur {
-public:
-    explicit Descripteur(int fd) : fd_(fd) {}
-    ~Descripteur() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descripteur(const Descripteur&) = delete;
-    Descripteur& operator=(const Descripteur&) = delete;
-    int get() const { return fd_; }
-    int fermer() { return ::close(std::exchange(fd_, -1)); }
-
-private:
-    int fd_;
-};
 
 std::string lireTout(const std::filesystem::path& chemin) {
     constexpr const char* kOuvrir = "Impossible d'ouvrir";
@@ -149,4 +113,21 @@ std::string adresseServeurConfiguree(const std::optional<std::vector<std::string
 std::string validationConfiguree(const std::optional<std::vector<std::string>>& lignes) {
     if (!lignes || lignes->size() < 4 || (*lignes)[3].empty()) return "produit";
     return (*lignes)[3];
+}
+
+Reglages lireReglages(const std::filesystem::path& dossier) {
+    std::optional<std::vector<std::string>> lignes;
+    try {
+        lignes = lireVeridoru(dossier);
+    } catch (const std::runtime_error& erreur) {
+        throw ErreurReglages(erreur.what());
+    }
+    Reglages reglages;
+    reglages.adresse = adresseServeurConfiguree(lignes);
+    try {
+        reglages.validation = lireValidation(validationConfiguree(lignes));
+    } catch (const ErreurSaisie& erreur) {
+        throw ErreurReglages("Le fichier \"" + trouverVeridoru(dossier)->string() + "\", 4e ligne : " + erreur.what());
+    }
+    return reglages;
 }

@@ -5,8 +5,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "Lot.h"
 
 // The folder the settings file is read from and written to: the executable's own when the file is there
 // (installations that keep it beside the program), otherwise the user's configuration folder,
@@ -30,3 +33,20 @@ std::string validationConfiguree(const std::optional<std::vector<std::string>>& 
 
 // The configured server address the file gives: its second line, "0", blanks or a missing line meaning none.
 std::string adresseServeurConfiguree(const std::optional<std::vector<std::string>>& lignes);
+
+// What the window and the command line take from the settings file.
+struct Reglages {
+    std::string adresse;    // the configured server address; empty: local databases
+    Validation validation;  // when a run's work is committed
+};
+
+// A settings file that cannot be read, or whose fourth line names no way of committing ("abc", "0").
+class ErreurReglages : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The settings the file in that folder gives, the one reading of it for both programs: without a file, local
+// databases and a commit after each product. A file that is there but cannot be read or is wrong raises
+// ErreurReglages naming the file and what is wrong, rather than running on settings nobody chose.
+Reglages lireReglages(const std::filesystem::path& dossier);

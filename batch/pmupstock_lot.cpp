@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Acces.h"
+#include "Execution.h"
 #include "OptionsLot.h"
 #include "Enregistrement.h"
 #include "Historique.h"
@@ -64,15 +65,6 @@ std::string lireCode(bool depuisEntree) {
     return code;
 }
 
-// Writes a real run's report where the options say, and returns its path.
-std::string ecrireLeRapport(const OptionsLot& options, const Rapport& rapport) {
-    const std::filesystem::path chemin = options.rapport.empty()
-                                             ? cheminRapportParDefaut(rapport.societe, rapport.magasin, std::time(nullptr))
-                                             : std::filesystem::path(options.rapport);
-    ecrireRapport(chemin, rapport, options.format.value_or(FormatCsv::Francais));
-    return chemin.string();
-}
-
 // The exit status of a run that did not go through.
 int codeSortie(const std::exception& erreur) {
     if (dynamic_cast<const ErreurTours*>(&erreur)) return kPrixInstables;
@@ -80,51 +72,57 @@ int codeSortie(const std::exception& erreur) {
     return kEchec;
 }
 
-// A run that stopped: its error, then the report of what it had committed, named last.
-void signalerEchec(const std::exception& erreur, const OptionsLot& options, const Rapport& rapport) {
-    std::string ligneRapport;
-    try {
-        ligneRapport = "Rapport du recalcul interrompu : " + ecrireLeRapport(options, rapport);
-    } catch (const std::exception& echec) {
-        ligneRapport = echec.what();
+int codeSortie(const IssueExecution& issue) {
+    switch (issue.fin) {
+        case FinExecution::Terminee:
+            return issue.erreurRapport.empty() ? kSucces : kRapportPerdu;
+        case FinExecution::Arretee: return kArrete;
+        case FinExecution::PrixInstables: return kPrixInstables;
+        case FinExecution::Echouee: return kEchec;
     }
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n%s\n", erreur.what(), ligneRapport.c_str());
+    return kEchec;
 }
 
-// Every store of the company, then the prices from one store; the end says what each round did.
-int recalculerLaSociete(const OptionsLot& options, Tdatam& datam, TForm1& form1, Validation validation) {
-    RecalculSociete societe(datam, form1);
-    TerminalLot fenetre(options.choix, stdout, isatty(STDOUT_FILENO));
-    BilanSociete bilan;
+// A real run, of one store or of the whole company: its end, then its report named last.
+int recalculer(const OptionsLot& options, Tdatam& datam, TForm1& form1, const ChoixLot& choix, Validation validation) {
+    DemandeExecution demande;
+    demande.tousMagasins = options.tousMagasins;
+    demande.societe = options.societeEntiere;
+    demande.validation = validation;
+    demande.rapport = options.rapport;
+    demande.format = options.format.value_or(FormatCsv::Francais);
+    RecalculLot lot(datam, form1);
+    TerminalLot fenetre(choix, stdout, isatty(STDOUT_FILENO));
+    IssueExecution issue;
     try {
-        bilan = societe.appliquer(fenetre, options.societeEntiere, validation);
+        issue = executerRecalcul(datam, form1, lot, fenetre, demande);
     } catch (const ErreurSaisie& erreur) {
-        throw ErreurChoix(erreur.what());
-    } catch (const std::exception& erreur) {
         fenetre.finirLigne();
-        signalerEchec(erreur, options, societe.rapport());
-        return codeSortie(erreur);
+        throw ErreurChoix(erreur.what());
+    } catch (...) {
+        fenetre.finirLigne();
+        throw;
     }
     fenetre.finirLigne();
-    std::printf("%s", decrireBilan(bilan, options.societeEntiere.magasinPrix.empty()).c_str());
-    if (!societe.recalculFait()) return kSucces;
-    std::printf("Rapport du recalcul : %s\n", ecrireLeRapport(options, societe.rapport()).c_str());
-    return kSucces;
+    if (issue.fin == FinExecution::Terminee) fenetre.terminer();
+    const std::string fin = texteFin(issue);
+    const bool enErreur = issue.fin != FinExecution::Terminee || !issue.erreurRapport.empty();
+    std::fflush(stdout);
+    std::fputs(fin.c_str(), enErreur ? stderr : stdout);
+    return codeSortie(issue);
 }
 
 int executer(const OptionsLot& options) {
-    std::string adresse;
-    Validation validation;
+    Reglages reglages;
     try {
-        const auto parametres = lireVeridoru(dossierVeridoru(dossierExecutable()));
-        adresse = adresseServeurConfiguree(parametres);
-        validation = options.validation.value_or(lireValidation(validationConfiguree(parametres)));
-    } catch (const std::exception& erreur) {
+        reglages = lireReglages(dossierVeridoru(dossierExecutable()));
+    } catch (const ErreurReglages& erreur) {
         // Run on local files instead, a job meant for a server would change the wrong databases.
         throw std::runtime_error(std::string("Fichier de paramètres illisible ou incorrect : le recalcul n'est pas lancé.\n") +
                                  erreur.what());
     }
+    const std::string& adresse = reglages.adresse;
+    const Validation validation = options.validation.value_or(reglages.validation);
     std::string erreurListe;
     Tdatam datam(adresse, [&](const std::exception& e) { erreurListe = e.what(); });
     if (!erreurListe.empty()) throw std::runtime_error(erreurListe);
@@ -146,9 +144,9 @@ int executer(const OptionsLot& options) {
     form1.pass.close();
 
     arreterSurSignal();
-    if (options.tousMagasins) return recalculerLaSociete(options, datam, form1, validation);
-
     ChoixLot choix = options.choix;
+    if (options.tousMagasins) return recalculer(options, datam, form1, choix, validation);
+
     if (!form1.Modele.locate("CODEMAGASIN", choix.magasin))
         throw ErreurChoix("magasin inconnu dans la société " + options.societe + " : " + choix.magasin);
     choix.nomMagasin = form1.Modele.texte("MAGASIN");
@@ -158,40 +156,28 @@ int executer(const OptionsLot& options) {
         std::fputs(texte.str().c_str(), stdout);
         return kSucces;
     }
+    if (!options.apercu) return recalculer(options, datam, form1, choix, validation);
 
+    // A preview: its table on the standard output, its progress beside it.
     RecalculLot lot(datam, form1);
     lot.setValidation(validation);
-    lot.setApercu(options.apercu);
-    // A preview's table goes to the standard output: its progress goes beside it.
-    std::FILE* progression = options.apercu ? stderr : stdout;
-    TerminalLot fenetre(choix, progression, isatty(fileno(progression)));
+    lot.setApercu(true);
+    TerminalLot fenetre(choix, stderr, isatty(STDERR_FILENO));
     try {
-        lot.preparer(fenetre);
-        if (form1.produit.recordCount() == 0) {
-            std::fprintf(progression, "Aucun produit à recalculer pour ce choix dans le magasin %s : rien n'est modifié.\n",
-                         choix.magasin.c_str());
-            return kSucces;
-        }
-        lot.executer(fenetre);
-    } catch (const std::exception& erreur) {
+        lot.appliquer(fenetre);
+    } catch (...) {
         fenetre.finirLigne();
-        if (options.apercu) throw;
-        signalerEchec(erreur, options, lot.rapport());
-        return codeSortie(erreur);
+        throw;
     }
     fenetre.terminer();
     Rapport rapport = lot.rapport();
-    if (options.apercu) {
-        trierParEcart(rapport);
-        std::ostringstream texte;
-        if (options.format)
-            ecrireCsv(texte, rapport, *options.format);
-        else
-            imprimerRapport(texte, rapport);
-        std::fputs(texte.str().c_str(), stdout);
-        return kSucces;
-    }
-    if (lot.recalculFait()) std::printf("Rapport du recalcul : %s\n", ecrireLeRapport(options, rapport).c_str());
+    trierParEcart(rapport);
+    std::ostringstream texte;
+    if (options.format)
+        ecrireCsv(texte, rapport, *options.format);
+    else
+        imprimerRapport(texte, rapport);
+    std::fputs(texte.str().c_str(), stdout);
     return kSucces;
 }
 

@@ -14,6 +14,12 @@ void Executeur::execute() {
     for (auto& instruction : instructions_) instruction->executer(parametres_);
 }
 
+std::int64_t Executeur::lignesTouchees() {
+    std::int64_t lignes = 0;
+    for (auto& instruction : instructions_) lignes += instruction->lignesTouchees();
+    return lignes;
+}
+
 void Executeur::preparer() {
     for (auto& instruction : instructions_) instruction->preparer();
 }

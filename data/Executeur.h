@@ -31,6 +31,9 @@ public:
     // Runs every statement in order; the first failure stops the script with its error, the
     // statements before it staying committed.
     void execute();
+    // The rows its last execution's statements changed; every write of the system leaves alone a row that
+    // already holds its value, so this says whether a value changed.
+    std::int64_t lignesTouchees();
 
     std::size_t nombreInstructions() const { return instructions_.size(); }
 

@@ -260,6 +260,33 @@ void Instruction::executer(const Parametres& parametres) {
     transactionCurseur_ = *transaction;
 }
 
+std::int64_t Instruction::lignesTouchees() {
+    if (!poignee_) return 0;
+    static const char demande[] = {isc_info_sql_records, isc_info_end};
+    unsigned char reponse[64] = {};
+    ISC_STATUS_ARRAY statut;
+    api().infoSql(statut, &poignee_, sizeof demande, demande, sizeof reponse, reinterpret_cast<char*>(reponse));
+    verifier(statut);
+    // The block: its code and length, then items of a code, a two-byte length and a little-endian count.
+    const auto petitBoutiste = [&](std::size_t debut, std::size_t longueur) {
+        std::int64_t valeur = 0;
+        for (std::size_t i = longueur; i-- > 0;) valeur = valeur << 8 | reponse[debut + i];
+        return valeur;
+    };
+    if (reponse[0] != isc_info_sql_records) return 0;
+    const std::size_t fin = std::min<std::size_t>(sizeof reponse, 3 + static_cast<std::size_t>(petitBoutiste(1, 2)));
+    std::int64_t lignes = 0;
+    for (std::size_t i = 3; i + 3 <= fin && reponse[i] != isc_info_end;) {
+        const auto longueur = static_cast<std::size_t>(petitBoutiste(i + 1, 2));
+        if (i + 3 + longueur > fin) break;
+        if (reponse[i] == isc_info_req_update_count || reponse[i] == isc_info_req_insert_count ||
+            reponse[i] == isc_info_req_delete_count)
+            lignes += petitBoutiste(i + 3, longueur);
+        i += 3 + longueur;
+    }
+    return lignes;
+}
+
 bool Instruction::lireLigne() {
     if (!curseurOuvert_) return false;
     ISC_STATUS_ARRAY statut;

@@ -32,6 +32,8 @@ public:
     bool aLeParametre(std::string_view nom) const;
     // Binds the parameters by name and runs the statement; a SELECT leaves its cursor open.
     void executer(const Parametres& parametres);
+    // The rows its last execution updated, inserted or deleted (asked of the server).
+    std::int64_t lignesTouchees();
     // Reads the next row of the cursor into the row buffer; false (cursor closed) past the last row.
     bool lireLigne();
     void fermerCurseur();

@@ -219,11 +219,14 @@ BilanProduit TForm1::rejouer(const std::string& codeProduit, const std::string& 
         UPPRODPA.setReel("p", *prixAchat);
         UPPRODPA.setTexte("c_produit", codeProduit);
         UPPRODPA.execute();
+        bilan.stockModifie = UPPRODPA.lignesTouchees() > 0;
     }
     upstock.setTexte("prod", codeProduit);
     upstock.setTexte("mag", codeMagasin);
     upstock.setReel("p", etat_.Pmup.versReel());
     upstock.setReel("ap", etat_.AncPmup.versReel());
     upstock.execute();
+    // A product without a stock row in the store has none to change.
+    bilan.stockModifie = upstock.lignesTouchees() > 0 || bilan.stockModifie;
     return bilan;
 }

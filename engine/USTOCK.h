@@ -24,6 +24,7 @@ struct BilanProduit {
     double quantiteRecalculee = 0;     // the final running quantity
     int lignesModifiees = 0;           // outgoing and returned lines whose cost changed
     double plusGrandEcart = 0;         // the largest change of one of them
+    bool stockModifie = false;         // the stock row's costs or the product's purchase price took a new value
 };
 
 // A product's journal replayed without writing: the opening state, then each row with the state the replay

@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -566,6 +568,57 @@ TEST_F(AssistantTest, ApercuPuisHistoriqueSansRienEcrireEtTousLesMagasins) {
     EXPECT_TRUE(fin.value(4).startsWith("Rapport du recalcul : ")) << evenements.back().toStdString();
     EXPECT_TRUE(fin.value(4).contains("-tous-")) << evenements.back().toStdString();
     EXPECT_EQ(soc.reel("select puht from stock where c_produit='P1' and codemagasin='M1'"), 3);
+}
+
+// Two stores, the first feeding the second, whose product prices differ by the store they come from, and
+// a third store, last in the store list, with nothing in it.
+void garnirTroisMagasins(SocieteEssai& soc) {
+    soc.magasin("M3", "Sud");
+    soc.entete("NON", {});
+    soc.marges("P1", 10, 0, 0, 0, 0, 0);
+    soc.stock("P1", "M2", 6, 1);
+    soc.bonEntree(1, "2026-01-01", "M1");
+    soc.ligneEntree(1, 1, "P1", 10, 1, 4);
+    soc.bonTransfert(2, "2026-01-02", "M1", "M2");
+    soc.ligneTransfert(2, "P1", 5, 0, 20);
+    soc.bonEntree(3, "2026-01-03", "M2");
+    soc.ligneEntree(3, 1, "P3", 1, 1, 9);
+}
+
+TEST_F(AssistantTest, TousLesMagasinsCommeLaLigneDeCommandeEtLeMagasinChoisiReste) {
+    // The same company twice, one run from the window, one from the command line, both given M2 for the
+    // prices: a store neither first by code nor last in the list.
+    SocieteEssai copie(dossier / "soc2");
+    copie.petitCommerce();
+    for (SocieteEssai* societe : {&soc, &copie}) garnirTroisMagasins(*societe);
+    activer();
+    nouvelAssistant();
+    geste::choisir(f->mag, QStringLiteral("Nord"));
+    QTest::mouseClick(f->CTousMagasins, Qt::LeftButton, {}, QPoint(6, f->CTousMagasins->height() / 2));
+    cliquer(f->BSuiv);
+    EXPECT_EQ(resume().value(3), "Tous les magasins, dans l'ordre des transferts ; prix depuis le magasin M2");
+    cliquer(f->BApp);
+    ASSERT_FALSE(evenements.isEmpty());
+    EXPECT_TRUE(evenements.back().contains("Prix des produits depuis le magasin M2.\n")) << evenements.back().toStdString();
+
+    const std::string liste = std::string(std::getenv("PMUP_FBROOT")) + "/data/societes.fdb";
+    std::filesystem::remove(liste);
+    {
+        ListeSocietesEssai societes(liste);
+        societes.societe("COPIE", "Copie", dossier / "soc2");
+    }
+    const int statut =
+        std::system((std::string(PMUPSTOCK_LOT) + " --societe COPIE --tous-magasins --prix-depuis M2 --oui >/dev/null").c_str());
+    std::filesystem::remove(liste);
+    EXPECT_EQ(statut, 0);
+    EXPECT_EQ(soc.vidage(), copie.vidage());
+    EXPECT_EQ(soc.reel("select puht from produit where c_produit='P1'"),
+              soc.reel("select puht from stock where c_produit='P1' and codemagasin='M2'"));
+
+    // The run leaves the user's store where it was, for the next run.
+    activerFenetre();
+    EXPECT_EQ(f->mag->valeur(), "M2");
+    EXPECT_EQ(f->mag->currentText(), "Nord");
 }
 
 }  // namespace

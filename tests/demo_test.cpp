@@ -30,12 +30,12 @@ const std::vector<std::pair<std::string, std::string>> kTables = {
     {"D_RET", "numbon,ordre,c_produit,qte,coeff,pump"},
     {"D_ENSR", "numpiece,ordreens,ordre,c_produit,qte,pmup"},
     {"BON_SORT", "numbon,date_bon,valide,codemagasin,totalht,tva,totalttc"},
-    {"D_SORT", "numbon,ordre,c_produit,qte,coeff,puht,tva"},
+    {"D_SORT", "numbon,c_produit,qte,coeff,puht,tva"},
     {"BON_ASSEMB", "numbon,date_bon,valide,magensemble,magcomposant"},
     {"D_ASSEMB", "numbon,ordre,c_produit,qte,coeff,pmup"},
     {"D_ENSA", "numpiece,ordreens,ordre,c_produit,qte,pmup"},
     {"BON_TRANSF", "numbon,date_bon,valide,magsource,magdest,totalht,tva,totalttc"},
-    {"D_TRANSF", "numbon,ordre,c_produit,qte,puht,tva"},
+    {"D_TRANSF", "numbon,c_produit,qte,puht,tva"},
 };
 
 using Empreinte = std::vector<std::tuple<std::string, std::string, int, std::uint64_t>>;  // company, table, rows, hash

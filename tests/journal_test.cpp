@@ -45,7 +45,7 @@ protected:
 
 TEST_F(JournalTest, ChaqueCodeAvecSaQuantiteSonPrixEtSesIdentifiants) {
     soc.bonTransfert(1, "2026-01-10", "M2", "M1");
-    soc.ligneTransfert(1, 1, "P", 4, 2.5);
+    soc.ligneTransfert(1, "P", 4, 2.5);
     soc.bonEntree(2, "2026-01-10", "M1");
     soc.ligneEntree(2, 3, "P", 5, 2, 1.25);
     soc.bonProduction(3, "2026-01-11", "M1", "M2");
@@ -62,10 +62,10 @@ TEST_F(JournalTest, ChaqueCodeAvecSaQuantiteSonPrixEtSesIdentifiants) {
     soc.ligneProduction(6, 4, "F", 1, 1, 0);
     soc.composantProduction(6, 4, 2, "P", 6, 2.05);
     soc.bonSortie(7, "2026-01-15", "M1");
-    soc.ligneSortie(7, 1, "P", 1, 2, 2.1);
-    soc.ligneSortie(7, 2, "P", 2, 1, 2.1);
+    soc.ligneSortie(7, "P", 1, 2, 2.1);
+    soc.ligneSortie(7, "P", 2, 1, 2.1);
     soc.bonTransfert(8, "2026-01-16", "M1", "M2");
-    soc.ligneTransfert(8, 1, "P", 1, 2.2);
+    soc.ligneTransfert(8, "P", 1, 2.2);
 
     const std::vector<Attendu> attendu = {
         {"00BT", 4, 2.5, "2026-01-10", 1, 0, 0},  {"10BE", 10, 1.25, "2026-01-10", 2, 3, 0},
@@ -93,9 +93,9 @@ TEST_F(JournalTest, DateSansHeurePuisCodeEntreesAvantSorties) {
 TEST_F(JournalTest, SeulsLesBonsValidesDeChaqueGenreEtLeMagasinDemande) {
     // One document of every kind moving P in M1, its header's VALIDE set by each case.
     soc.bonTransfert(1, "2026-01-01", "M1", "M2");
-    soc.ligneTransfert(1, 1, "P", 1, 1);
+    soc.ligneTransfert(1, "P", 1, 1);
     soc.bonTransfert(2, "2026-01-01", "M2", "M1");
-    soc.ligneTransfert(2, 1, "P", 1, 1);
+    soc.ligneTransfert(2, "P", 1, 1);
     soc.bonEntree(3, "2026-01-01", "M1");
     soc.ligneEntree(3, 1, "P", 1, 1, 1);
     soc.bonProduction(4, "2026-01-01", "M1", "M1");
@@ -111,7 +111,7 @@ TEST_F(JournalTest, SeulsLesBonsValidesDeChaqueGenreEtLeMagasinDemande) {
     soc.ligneLivraison(6, 2, "K", 1, 1, 1);
     soc.composantLivraison(6, 2, 1, "P", 1, 1);
     soc.bonSortie(7, "2026-01-01", "M1");
-    soc.ligneSortie(7, 1, "P", 1, 1, 1);
+    soc.ligneSortie(7, "P", 1, 1, 1);
     const std::vector<std::pair<std::string, std::set<std::string>>> entetes = {
         {"bon_transf", {"00BT", "70BT"}}, {"bon_entr", {"10BE"}},         {"bon_assemb", {"20PR", "50CO"}},
         {"bon_ret", {"30RE", "31RE"}},    {"bon_livr", {"40BL", "41BL"}}, {"bon_sort", {"60BS"}}};
@@ -155,9 +155,9 @@ TEST_F(JournalTest, ProduitNonGereNeGardeQueComposantsEtProduction) {
     soc.ligneProduction(4, 1, "N", 1, 1, 0);
     soc.composantProduction(4, 1, 1, "N", 1, 0);
     soc.bonSortie(5, "2026-01-05", "M1");
-    soc.ligneSortie(5, 1, "N", 1, 1, 0);
+    soc.ligneSortie(5, "N", 1, 1, 0);
     soc.bonTransfert(6, "2026-01-06", "M1", "M1");
-    soc.ligneTransfert(6, 1, "N", 1, 0);
+    soc.ligneTransfert(6, "N", 1, 0);
     std::vector<std::string> pieces;
     for (const Attendu& l : journal("N", "M1")) pieces.push_back(std::get<0>(l));
     EXPECT_EQ(pieces, (std::vector<std::string>{"41BL", "31RE", "20PR", "50CO"}));
@@ -176,7 +176,7 @@ TEST_F(JournalTest, ComposantsSansParentEtCoefficientNul) {
 
 TEST_F(JournalTest, TransfertDansLeMemeMagasinEntreePuisSortie) {
     soc.bonTransfert(1, "2026-01-01", "M1", "M1");
-    soc.ligneTransfert(1, 1, "P", 2, 3);
+    soc.ligneTransfert(1, "P", 2, 3);
     const std::vector<Attendu> attendu = {{"00BT", 2, 3, "2026-01-01", 1, 0, 0}, {"70BT", 2, 3, "2026-01-01", 1, 0, 0}};
     EXPECT_EQ(journal("P", "M1"), attendu);
 }

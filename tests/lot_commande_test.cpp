@@ -135,17 +135,23 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
     EXPECT_TRUE(libre->estNul("select p_distht from produit")) << "no price statement ran";
 }
 
-TEST_F(LotCommandeTest, UnChoixSansProduitLeDitEtNeModifieRien) {
+TEST_F(LotCommandeTest, UnChoixSansProduitRederiveQuandMemeLesPrix) {
+    // Flag NON: every product's price becomes its stock cost in the store, which the run does not recalculate
+    // (a recalculation of P1 would make it 3).
+    libre->sql("update entete set majprixachatproduit='NON'");
+    libre->sql("update stock set puht=3.5");
     libre->marges("P1", 10, 0, 0, 0, 0, 0);
     for (const char* choix : {"--portee produits --de Q1 --a Q9", "--portee familles --de X --a Y",
                               "--portee bon --bon 77"}) {
+        libre->sql("update produit set puht=1, p_distht=null");
         const Resultat r = lancer(std::string("--societe LIBRE --magasin M1 --oui ") + choix);
         EXPECT_EQ(r.statut, 0) << choix << "\n" << r.sortie;
-        EXPECT_NE(r.sortie.find("Aucun produit à recalculer"), std::string::npos) << choix << "\n" << r.sortie;
-        EXPECT_EQ(r.sortie.find("effectuée"), std::string::npos) << choix << "\n" << r.sortie;
+        EXPECT_EQ(r.sortie.find("Recalcul du pmup pour le produit"), std::string::npos) << choix << "\n" << r.sortie;
+        EXPECT_NE(r.sortie.find("Mise à Jour des pmup effectuée !"), std::string::npos) << choix << "\n" << r.sortie;
+        EXPECT_EQ(libre->reel("select puht from stock"), 3.5) << choix;
+        EXPECT_EQ(libre->reel("select puht from produit"), 3.5) << choix << ": upprod under NON";
+        EXPECT_EQ(libre->reel("select p_distht from produit"), 3.85) << choix << ": upprod1";
     }
-    EXPECT_TRUE(libre->estNul("select puht from stock"));
-    EXPECT_TRUE(libre->estNul("select p_distht from produit"));
 }
 
 TEST_F(LotCommandeTest, AnnonceDeFinSeulementQuandToutEstFait) {
@@ -225,8 +231,9 @@ TEST_F(LotCommandeTest, SigtermArreteApresLeProduitEnCours) {
     EXPECT_TRUE(libre->estNul("select p_distht from produit where c_produit='P1'")) << "no price derived";
     const std::string texte = contenu(rapport);
     EXPECT_NE(texte.find("RECALCUL ARRÊTÉ À LA DEMANDE"), std::string::npos) << texte.substr(0, 200);
-    EXPECT_EQ(static_cast<int>(std::count(texte.begin(), texte.end(), '\n')) - 2 - 4, ecrits)
-        << "one row per written product, after the heading and the titles, before the totals";
+    int lignes = 0;
+    for (std::size_t i = texte.find("\nM1;"); i != std::string::npos; i = texte.find("\nM1;", i + 1)) ++lignes;
+    EXPECT_EQ(lignes, ecrits) << "one row per written product";
 }
 
 TEST_F(LotCommandeTest, ValidationParLotSousVerrouNeChangeRien) {
@@ -271,7 +278,10 @@ TEST_F(LotCommandeTest, ApercuEnCsvPuisRapportDuRecalculReel) {
     EXPECT_NE(csv.find("\r\nM1;P2;Pâte à crêpes;1,0000;1,5000;0,5000;0,0000;1,0000;1;1,2500\r\nM1;P1;Farine;;3,0000;;"
                        "0,0000;20,0000;0;0,0000\r\n"),
               std::string::npos) << csv;
-    EXPECT_NE(csv.find("Valeur du stock (quantité recalculée × coût) : 1,00 → 61,50"), std::string::npos) << csv;
+    // Like with like: P1 had no cost before, so it is counted apart rather than as worth nothing before.
+    EXPECT_NE(csv.find("Valeur du stock (quantité recalculée × coût) : 1,00 → 1,50\r\nProduits sans coût avant le "
+                       "recalcul, hors de la valeur du stock : 1\r\n"),
+              std::string::npos) << csv;
 
     // The real run writes the same table to the report file it names last.
     DossierEssai donnees("donnees");
@@ -324,6 +334,19 @@ TEST_F(LotCommandeTest, FichierDeParametres) {
     r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 1) << r.sortie;
     EXPECT_NE(r.sortie.find("le serveur ne répond pas"), std::string::npos) << r.sortie;
+
+    // A fourth line that names no way of committing: refused as the window refuses it, nothing written.
+    for (const char* validation : {"abc", "0"}) {
+        ecrire("1\r\n" + adresseServeurEssai() + "\r\nmabase\r\n" + validation);
+        libre->sql("update stock set puht=null");
+        r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+        EXPECT_EQ(r.statut, 1) << r.sortie;
+        EXPECT_NE(r.sortie.find("Fichier de paramètres illisible ou incorrect : le recalcul n'est pas lancé.\n"),
+                  std::string::npos) << r.sortie;
+        EXPECT_NE(r.sortie.find(std::string("4e ligne : validation inconnue : « ") + validation + " »"),
+                  std::string::npos) << r.sortie;
+        EXPECT_TRUE(libre->estNul("select puht from stock"));
+    }
 
     // A line of blanks is no address.
     ecrire("1\r\n   \r\nmabase");
@@ -380,10 +403,11 @@ TEST(LotCommandeDemo, TousLesMagasinsJusquAuxPrixStablesOuArretAuPlafond) {
     const std::string liste = std::string(std::getenv("PMUP_FBROOT")) + "/data/societes.fdb";
     std::filesystem::copy_file(dossier / kFichierSocietes, liste, std::filesystem::copy_options::overwrite_existing);
 
+    // DEP makes products from its own components: one run of it moves the prices it reads itself.
     Resultat r = lancer("--societe LEMOINE --tous-magasins --tours-max 1 --oui");
     EXPECT_EQ(r.statut, 4) << r.sortie;
-    EXPECT_NE(r.sortie.find("Les prix entre les magasins M01 à M02 bougent encore après 1 tours ; lignes encore en "
-                            "mouvement :\n  "),
+    EXPECT_NE(r.sortie.find("Les prix du magasin DEP vers lui-même bougent encore après 1 tours ; lignes encore en "
+                            "mouvement :\n  P "),
               std::string::npos) << r.sortie;
 
     DossierEssai donnees("donnees");

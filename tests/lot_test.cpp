@@ -129,7 +129,12 @@ TEST_F(LotTest, SequenceDeLaBarreDEtatEtDesMessages) {
     EXPECT_EQ(liste, (std::vector<std::string>{"F", "P1", "P2"}));
 }
 
-TEST_F(LotTest, ListeVideEtPorteeInverseeDonnentLeMessageSansProduit) {
+TEST_F(LotTest, ListeVideEtPorteeInverseeDonnentLeMessageSansProduitEtLesPrix) {
+    // Flag NON: the finishing steps set every product's price from its stock cost in the store and derive
+    // the sale prices from it; no product is recalculated.
+    soc.entete("NON", {});
+    soc.sql("update stock set puht = 2.5 where c_produit = 'P1'");
+    soc.marges("P1", 10, 0, 0, 0, 0, 0);
     fenetre.portee = PorteeFamilles;
     fenetre.famDeb = "C";
     fenetre.famFin = "A";
@@ -137,7 +142,10 @@ TEST_F(LotTest, ListeVideEtPorteeInverseeDonnentLeMessageSansProduit) {
     EXPECT_EQ(fenetre.evenements[1], "[1] 0");
     EXPECT_EQ(fenetre.evenements[2], "!! Mise à Jour des pmup effectuée !");
     EXPECT_EQ(fenetre.evenements.size(), 3u) << "nothing found for the second pass";
-    EXPECT_TRUE(recalcules().empty());
+    EXPECT_EQ(soc.reel("select puht from stock where c_produit='P1' and codemagasin='M1'"), 2.5)
+        << "not recalculated (3 if it were)";
+    EXPECT_EQ(soc.reel("select puht from produit where c_produit='P1'"), 2.5);
+    EXPECT_EQ(soc.reel("select p_distht from produit where c_produit='P1'"), 2.75);
 }
 
 TEST_F(LotTest, SansMagasinArretAvantLaConfirmation) {
@@ -269,10 +277,10 @@ void garnir(SocieteEssai& soc) {
     soc.ligneLivraison(2, 1, "P1", 2, 1, 0, 20);
     soc.ligneLivraison(2, 2, "P2", 1, 1, 0, 20);
     soc.bonSortie(3, "2026-01-03", "M1");
-    soc.ligneSortie(3, 1, "P2", 1, 1, 0, 20);
+    soc.ligneSortie(3, "P2", 1, 1, 0, 20);
     soc.bonTransfert(4, "2026-01-03", "M1", "M2");
-    soc.ligneTransfert(4, 1, "P1", 1, 0, 20);
-    soc.ligneTransfert(4, 2, "P2", 1, 0, 20);
+    soc.ligneTransfert(4, "P1", 1, 0, 20);
+    soc.ligneTransfert(4, "P2", 1, 0, 20);
     soc.bonProduction(5, "2026-01-04", "M1", "M1");
     soc.ligneProduction(5, 1, "F", 1, 1, 0);
     soc.composantProduction(5, 1, 1, "P1", 2, 0);

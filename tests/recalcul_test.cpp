@@ -35,7 +35,7 @@ TEST_F(RecalculTest, RejeuCompletDesDixMouvements) {
     soc.stock("P", "M1", 2.004, 10, 77);
     // Day 1: incoming transfer then entry.
     soc.bonTransfert(1, "2026-01-01", "M2", "M1");
-    soc.ligneTransfert(1, 1, "P", 10, 3, 20);
+    soc.ligneTransfert(1, "P", 10, 3, 20);
     soc.bonEntree(2, "2026-01-01", "M1");
     soc.ligneEntree(2, 1, "P", 5, 2, 2.8);
     // Day 2: production of P, a return and a returned kit component.
@@ -55,9 +55,9 @@ TEST_F(RecalculTest, RejeuCompletDesDixMouvements) {
     soc.composantProduction(6, 1, 1, "P", 4, 0);
     soc.composantProduction(6, 1, 2, "Q", 2, 1.5);
     soc.bonSortie(7, "2026-01-03", "M1");
-    soc.ligneSortie(7, 1, "P", 2, 1, 0, 10);
+    soc.ligneSortie(7, "P", 2, 1, 0, 10);
     soc.bonTransfert(8, "2026-01-03", "M1", "M2");
-    soc.ligneTransfert(8, 1, "P", 5, 0, 20);
+    soc.ligneTransfert(8, "P", 5, 0, 20);
     // Day 4: entry, then a delivery taking the stock below zero.
     soc.bonEntree(9, "2026-01-04", "M1");
     soc.ligneEntree(9, 1, "P", 15, 1, 3.3);
@@ -131,7 +131,7 @@ TEST_F(RecalculTest, SortiesSeulementAuCoutDOuverture) {
     soc.bonLivraison(1, "2026-01-01", "M1");
     soc.ligneLivraison(1, 1, "P", 2, 1, 0);
     soc.bonSortie(2, "2026-01-02", "M1");
-    soc.ligneSortie(2, 1, "P", 1, 1, 0);
+    soc.ligneSortie(2, "P", 1, 1, 0);
     recalculer("P");
     EXPECT_EQ(soc.reel("select pmup from d_livr"), 1.46);
     EXPECT_EQ(soc.reel("select puht from d_sort"), 1.46);
@@ -172,7 +172,7 @@ TEST_F(RecalculTest, EntreeEtTransfertLeMemeJourFinissentAuPrixDeLEntree) {
     soc.bonEntree(1, "2026-01-01", "M1");
     soc.ligneEntree(1, 1, "P", 1, 1, 5.5);
     soc.bonTransfert(2, "2026-01-01", "M2", "M1");
-    soc.ligneTransfert(2, 1, "P", 1, 4.4);
+    soc.ligneTransfert(2, "P", 1, 4.4);
     recalculer("P", "M1", "OUI");
     EXPECT_EQ(soc.reel("select puht from produit where c_produit='P'"), 5.5);
 }
@@ -198,7 +198,7 @@ TEST_F(RecalculTest, UneErreurArreteLeProduitEtGardeSaLigneDeStock) {
     soc.bonLivraison(2, "2026-01-02", "M1");
     soc.ligneLivraison(2, 1, "P", 1, 1, 0);
     soc.bonSortie(3, "2026-01-03", "M1");
-    soc.ligneSortie(3, 1, "P", 1, 1, 0);
+    soc.ligneSortie(3, "P", 1, 1, 0);
     soc.sql("alter table d_sort add constraint refus check (puht < 0.5)");
     EXPECT_THROW(recalculer("P"), ErreurBase);
     EXPECT_EQ(soc.reel("select pmup from d_livr"), 2) << "written before the failure, kept";

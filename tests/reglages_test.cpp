@@ -1,5 +1,6 @@
 // Where the settings file is looked for: beside the executable when it is there, otherwise in the user's
-// configuration folder; the command line reads the server address from the file found.
+// configuration folder; the command line reads the server address from the file found; what both programs
+// read in it, and the files they refuse.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -79,6 +80,47 @@ TEST(DossierVeridoru, LeLotLitLeFichierTrouve) {
     EXPECT_EQ(adresseLue(), "127.0.0.1/1:");
     ecrire(programme.parent_path() / "Veridoru.txt", "1\r\n127.0.0.1/2\r\nmabase");
     EXPECT_EQ(adresseLue(), "127.0.0.1/2:");
+}
+
+TEST(LireReglages, AdresseEtValidationOuFichierRefuse) {
+    DossierEssai dossier("reglages-lus");
+    const struct {
+        const char* contenu;  // nullptr: no file
+        std::string adresse;
+        int produits;      // validation: products per commit, 0 the whole run
+        const char* refus;  // in the error, when the file is refused
+    } cas[] = {
+        {nullptr, "", 1, nullptr},
+        {"0\r\n0\r\nmabase", "", 1, nullptr},
+        {"1\r\n10.0.0.2\r\nmabase1\r\nlot", "10.0.0.2", 0, nullptr},
+        {"1\r\n10.0.0.2\r\nmabase\r\n25", "10.0.0.2", 25, nullptr},
+        {"0\r\n0\r\nmabase\r\n", "", 1, nullptr},
+        {"0\r\n0\r\nmabase\r\nabc", "", 0, "4e ligne : validation inconnue : « abc »"},
+        {"1\r\n10.0.0.2\r\nmabase\r\n0", "", 0, "4e ligne : validation inconnue : « 0 »"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.contenu ? c.contenu : "pas de fichier");
+        fs::remove(dossier.chemin() / "Veridoru.txt");
+        if (c.contenu) ecrire(dossier.chemin() / "Veridoru.txt", c.contenu);
+        if (c.refus) {
+            try {
+                lireReglages(dossier.chemin());
+                ADD_FAILURE() << "the file was taken";
+            } catch (const ErreurReglages& e) {
+                EXPECT_NE(std::string(e.what()).find(c.refus), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find((dossier.chemin() / "Veridoru.txt").string()), std::string::npos)
+                    << e.what();
+            }
+            continue;
+        }
+        const Reglages reglages = lireReglages(dossier.chemin());
+        EXPECT_EQ(reglages.adresse, c.adresse);
+        EXPECT_EQ(reglages.validation.produits, c.produits);
+    }
+    // A file that is there but cannot be read is no file.
+    fs::remove(dossier.chemin() / "Veridoru.txt");
+    fs::create_directory(dossier.chemin() / "Veridoru.txt");
+    EXPECT_THROW(lireReglages(dossier.chemin()), ErreurReglages);
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ TEST(OrdreDesMagasins, ChaineCycleEtMagasinsIsoles) {
 
 // Three stores: the first feeds the second, which feeds the third and is fed back by it, the product P
 // moving both ways between them on one day; components leave the second store for a production in the
-// third. The stores' codes come in the order given, so that the chain runs against or along them.
+// third. The first store also transfers to itself, which moves that line's price at each of its runs, and
+// the third makes a two-level assembly of its own, the finished products coming first by code. The stores'
+// codes come in the order given, so that the chain runs against or along them.
 void garnir(SocieteEssai& soc, const std::string& amont, const std::string& milieu, const std::string& aval,
             const Texte& drapeau) {
     soc.entete(drapeau, {});
@@ -45,15 +47,15 @@ void garnir(SocieteEssai& soc, const std::string& amont, const std::string& mili
     soc.stock("P", milieu, 12, 2);
     soc.stock("P", aval, 11, 1);
     soc.stock("R", milieu, 3, 10);
-    soc.stock("Q", aval, 20, 0);
+    soc.stock("Q", aval, 20, 2);
     soc.bonEntree(1, "2026-01-01", amont);
     soc.ligneEntree(1, 1, "P", 10, 1, 14);
     soc.bonTransfert(2, "2026-01-02", amont, milieu);
-    soc.ligneTransfert(2, 1, "P", 6, 0, 20);
+    soc.ligneTransfert(2, "P", 6, 0, 20);
     soc.bonTransfert(3, "2026-01-03", milieu, aval);
-    soc.ligneTransfert(3, 1, "P", 3, 0, 20);
+    soc.ligneTransfert(3, "P", 3, 0, 20);
     soc.bonTransfert(4, "2026-01-03", aval, milieu);
-    soc.ligneTransfert(4, 1, "P", 2, 0, 20);
+    soc.ligneTransfert(4, "P", 2, 0, 20);
     soc.bonEntree(5, "2026-01-03", aval);
     soc.ligneEntree(5, 1, "P", 1, 1, 17.5);
     soc.bonLivraison(6, "2026-01-04", milieu);
@@ -66,6 +68,18 @@ void garnir(SocieteEssai& soc, const std::string& amont, const std::string& mili
     soc.composantProduction(8, 1, 2, "P", 1, 0);
     soc.bonLivraison(9, "2026-01-06", aval);
     soc.ligneLivraison(9, 1, "Q", 1, 1, 0, 20);
+    soc.bonTransfert(10, "2026-01-02", amont, amont);
+    soc.ligneTransfert(10, "P", 3, 0, 20);
+    soc.produit("E", "Étagère", "OUI", "X", 1);
+    soc.produit("G", "Coffret", "OUI", "X", 1);
+    soc.stock("E", aval, 0, 0);
+    soc.stock("G", aval, 0, 0);
+    soc.bonProduction(11, "2026-01-07", aval, aval);
+    soc.ligneProduction(11, 1, "G", 1, 1, 0);
+    soc.composantProduction(11, 1, 1, "Q", 1, 0);
+    soc.bonProduction(12, "2026-01-08", aval, aval);
+    soc.ligneProduction(12, 1, "E", 1, 1, 0);
+    soc.composantProduction(12, 1, 1, "G", 1, 0);
 }
 
 // The batch of the company window on one company database.
@@ -138,7 +152,11 @@ TEST_F(SocieteTest, LeRecalculDeLaSocieteAtteintLePointFixeDesRecalculsRepetes) 
         EXPECT_EQ(bilan.groupes, (std::vector<std::vector<std::string>>{
                                      {magasins[0]}, {std::min(magasins[1], magasins[2]), std::max(magasins[1], magasins[2])}}));
         EXPECT_LT(bilan.executions, executions) << "fewer store runs than blind rounds";
-        EXPECT_GE(bilan.tours.size(), 3u) << "the group ran again";
+        EXPECT_GE(bilan.tours.size(), 4u) << "the group ran again";
+        EXPECT_GE(std::count_if(bilan.tours.begin(), bilan.tours.end(),
+                                [&](const TourMagasins& t) { return t.magasins == std::vector{magasins[0]}; }),
+                  2)
+            << "the first store ran again for its transfer to itself";
         // The product prices come from the first store's costs; a product it does not stock keeps its price.
         EXPECT_EQ(entiere->compte("produit p", "p.puht is distinct from coalesce((select s.puht from stock s where "
                                                "s.c_produit = p.c_produit and s.codemagasin = '" + parCode.front() +
@@ -146,6 +164,13 @@ TEST_F(SocieteTest, LeRecalculDeLaSocieteAtteintLePointFixeDesRecalculsRepetes) 
                   0);
         EXPECT_EQ(entiere->reel("select p_distht from produit where c_produit='P'"),
                   repetee->reel("select p_distht from produit where c_produit='P'"));
+
+        // At the fixed point, a company run changes nothing, each group's stores running once.
+        const std::string pointFixe = entiere->vidage();
+        const BilanSociete encore = Batch(*entiere).societe();
+        EXPECT_EQ(entiere->vidage(), pointFixe);
+        EXPECT_EQ(encore.tours.size(), encore.groupes.size());
+        for (const TourMagasins& tour : encore.tours) EXPECT_EQ(tour.prixModifies, 0);
     }
 }
 
@@ -162,16 +187,36 @@ TEST_F(SocieteTest, PrixDUnSeulMagasinAppliquesUneFoisALaFin) {
 }
 
 TEST_F(SocieteTest, AuDelaDuNombreDeToursLeRecalculSArreteEnNommantLesLignes) {
-    auto soc = societe({"A", "B", "C"});
-    try {
-        Batch(*soc).societe({"", 1});
-        FAIL() << "the cycle settled in one round";
-    } catch (const ErreurTours& e) {
-        const std::string message = e.what();
-        EXPECT_TRUE(message.starts_with("Les prix entre les magasins B à C bougent encore après 1 tours ; lignes encore "
-                                        "en mouvement :"))
-            << message;
-        EXPECT_NE(message.find("T 4/1 P (C → B) : "), std::string::npos) << message;
+    const struct {
+        bool autoTransfert;  // the first store's transfer to itself counts
+        const char* debut;
+        std::vector<std::string> lignes;  // the lines the last round moved into stores still to run
+    } cas[] = {
+        // It has not settled when the first store's one round is over.
+        {true, "Les prix du magasin A vers lui-même", {"T 10 P (A → A) : "}},
+        // Without it, the two stores that feed each other, the third one's own assembly with them.
+        {false,
+         "Les prix entre les magasins B à C",
+         {"P 11/1 G (C → C) : ", "P 12/1 E (C → C) : ", "P 8/1 Q (B → C) : ", "T 3 P (B → C) : ",
+          "T 4 P (C → B) : "}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.debut);
+        auto soc = societe({"A", "B", "C"});
+        if (!c.autoTransfert) soc->sql("update bon_transf set valide = 'NON' where numbon = 10");
+        try {
+            Batch(*soc).societe({"", 1});
+            ADD_FAILURE() << "the prices settled within the cap";
+        } catch (const ErreurTours& e) {
+            const std::string message = e.what();
+            EXPECT_TRUE(message.starts_with(std::string(c.debut) + " bougent encore après 1 tours ; lignes encore en "
+                                                                   "mouvement :"))
+                << message;
+            std::size_t lignes = 0;
+            for (std::size_t i = message.find("\n  "); i != std::string::npos; i = message.find("\n  ", i + 1)) ++lignes;
+            EXPECT_EQ(lignes, c.lignes.size()) << message;
+            for (const std::string& ligne : c.lignes) EXPECT_NE(message.find("\n  " + ligne), std::string::npos) << message;
+        }
     }
 }
 

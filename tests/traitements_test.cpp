@@ -41,8 +41,8 @@ void documents(SocieteEssai& soc) {
     soc.ligneLivraison(1, 1, "P", 5, 1, 0, 20);
     soc.ligneLivraison(1, 2, "Q", 2, 1, 10, 20);
     soc.bonSortie(2, "2026-01-01", "M1");
-    soc.ligneSortie(2, 1, "P", 1, 2, 0, 10);
-    soc.ligneSortie(2, 2, "P", 3, 1, 0, 10);
+    soc.ligneSortie(2, "P", 1, 2, 0, 10);
+    soc.ligneSortie(2, "P", 3, 1, 0, 10);
     soc.bonRetour(3, "2026-01-01", "M1");
     soc.ligneRetour(3, 1, "P", 2, 1, 7.25);
     soc.bonRetour(4, "2026-01-01", "M1");
@@ -64,11 +64,11 @@ void documents(SocieteEssai& soc) {
     soc.ligneProduction(10, 1, "F", 2, std::nullopt, 5.5);
     soc.composantProduction(10, 1, 1, "P", 4, 0);
     soc.bonTransfert(11, "2026-01-01", "M2", "M1");
-    soc.ligneTransfert(11, 1, "P", 2, 3, 20);
-    soc.ligneTransfert(11, 2, "Q", 1, 4, 20);
+    soc.ligneTransfert(11, "P", 2, 3, 20);
+    soc.ligneTransfert(11, "Q", 1, 4, 20);
     soc.bonTransfert(12, "2026-01-01", "M1", "M2");
-    soc.ligneTransfert(12, 1, "P", 2, 0, 20);
-    soc.ligneTransfert(12, 2, "P", 1, 0, 20);
+    soc.ligneTransfert(12, "P", 2, 0, 20);
+    soc.ligneTransfert(12, "P", 1, 0, 20);
     soc.bonEntree(13, "2026-01-01", "M1");
     soc.ligneEntree(13, 1, "P", 10, 1, 3);
 }
@@ -112,7 +112,7 @@ const CasTraitement kCas[] = {
      {{"select totalht from bon_transf where numbon=11", 10},
       {"select tva from bon_transf where numbon=11", 2},
       {"select totalttc from bon_transf where numbon=11", 12},
-      {"select puht from d_transf where numbon=11 and ordre=1", 3}}},
+      {"select puht from d_transf where numbon=11 and c_produit='P'", 3}}},
     {"transfert envoyé: lignes sans totaux", &TForm1::Traite70BT, {1, 2.2, 5}, {"70BT", 2, 0, "", "P", 12, 0, 0},
      {1, 2.2, 3},
      {{"select min(puht) from d_transf where numbon=12", 2.2},

@@ -244,10 +244,10 @@ void SocieteEssai::composantRetour(int numpiece, int ordreens, int ordre, std::s
         joindre({n(numpiece), n(ordreens), n(ordre), t(produit), litteral(qte), litteral(pmup)}) + ")");
 }
 
-void SocieteEssai::ligneSortie(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre coeff,
-                               Nombre puht, Nombre tva) {
-    sql("insert into d_sort values (" + joindre({n(numbon), n(ordre), t(produit), litteral(qte), litteral(coeff),
-                                                 litteral(puht), litteral(tva)}) + ")");
+void SocieteEssai::ligneSortie(int numbon, std::string_view produit, Nombre qte, Nombre coeff, Nombre puht,
+                               Nombre tva) {
+    sql("insert into d_sort values (" +
+        joindre({n(numbon), t(produit), litteral(qte), litteral(coeff), litteral(puht), litteral(tva)}) + ")");
 }
 
 void SocieteEssai::ligneProduction(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre coeff,
@@ -262,10 +262,9 @@ void SocieteEssai::composantProduction(int numpiece, int ordreens, int ordre, st
         joindre({n(numpiece), n(ordreens), n(ordre), t(produit), litteral(qte), litteral(pmup)}) + ")");
 }
 
-void SocieteEssai::ligneTransfert(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre puht,
-                                  Nombre tva) {
+void SocieteEssai::ligneTransfert(int numbon, std::string_view produit, Nombre qte, Nombre puht, Nombre tva) {
     sql("insert into d_transf values (" +
-        joindre({n(numbon), n(ordre), t(produit), litteral(qte), litteral(puht), litteral(tva)}) + ")");
+        joindre({n(numbon), t(produit), litteral(qte), litteral(puht), litteral(tva)}) + ")");
 }
 
 VerrouAutreUtilisateur::VerrouAutreUtilisateur(const std::string& chaine, std::string_view miseAJour) {

@@ -90,12 +90,12 @@ public:
                             Nombre pmup);
     void ligneRetour(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre coeff, Nombre pump);
     void composantRetour(int numpiece, int ordreens, int ordre, std::string_view produit, Nombre qte, Nombre pmup);
-    void ligneSortie(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre coeff, Nombre puht,
-                     Nombre tva = 0);
+    // Exit voucher and transfer lines have no line number: a product's lines in one document are one.
+    void ligneSortie(int numbon, std::string_view produit, Nombre qte, Nombre coeff, Nombre puht, Nombre tva = 0);
     void ligneProduction(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre coeff, Nombre pmup);
     void composantProduction(int numpiece, int ordreens, int ordre, std::string_view produit, Nombre qte,
                              Nombre pmup);
-    void ligneTransfert(int numbon, int ordre, std::string_view produit, Nombre qte, Nombre puht, Nombre tva = 0);
+    void ligneTransfert(int numbon, std::string_view produit, Nombre qte, Nombre puht, Nombre tva = 0);
 };
 
 // Another user's transaction, in a process of its own (isql), holding the rows an update touched until the

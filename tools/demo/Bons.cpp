@@ -19,20 +19,22 @@ struct FormeBon {
     Totaux totaux;
     const char* lignes;
     const char* prix;  // the line's price or cost column
+    bool ordre;        // lines numbered in their document: not exit voucher and transfer lines
     bool coeff;
     bool tva;
     const char* composants;  // component lines under a line, or nullptr
 };
 
 const std::map<SorteBon, FormeBon> kFormes = {
-    {SorteBon::Entree, {"BON_ENTR", {"CODEMAGASIN"}, Totaux::Aucun, "D_ENTR", "PUHT", true, false, nullptr}},
-    {SorteBon::Livraison, {"BON_LIVR", {"CODEMAGASIN"}, Totaux::ValeurStock, "D_LIVR", "PMUP", true, true, "D_ENSL"}},
-    {SorteBon::Retour, {"BON_RET", {"CODEMAGASIN"}, Totaux::Aucun, "D_RET", "PUMP", true, false, "D_ENSR"}},
-    {SorteBon::Sortie, {"BON_SORT", {"CODEMAGASIN"}, Totaux::HtTvaTtc, "D_SORT", "PUHT", true, true, nullptr}},
+    {SorteBon::Entree, {"BON_ENTR", {"CODEMAGASIN"}, Totaux::Aucun, "D_ENTR", "PUHT", true, true, false, nullptr}},
+    {SorteBon::Livraison,
+     {"BON_LIVR", {"CODEMAGASIN"}, Totaux::ValeurStock, "D_LIVR", "PMUP", true, true, true, "D_ENSL"}},
+    {SorteBon::Retour, {"BON_RET", {"CODEMAGASIN"}, Totaux::Aucun, "D_RET", "PUMP", true, true, false, "D_ENSR"}},
+    {SorteBon::Sortie, {"BON_SORT", {"CODEMAGASIN"}, Totaux::HtTvaTtc, "D_SORT", "PUHT", false, true, true, nullptr}},
     {SorteBon::Production,
-     {"BON_ASSEMB", {"MAGENSEMBLE", "MAGCOMPOSANT"}, Totaux::Aucun, "D_ASSEMB", "PMUP", true, false, "D_ENSA"}},
+     {"BON_ASSEMB", {"MAGENSEMBLE", "MAGCOMPOSANT"}, Totaux::Aucun, "D_ASSEMB", "PMUP", true, true, false, "D_ENSA"}},
     {SorteBon::Transfert,
-     {"BON_TRANSF", {"MAGSOURCE", "MAGDEST"}, Totaux::HtTvaTtc, "D_TRANSF", "PUHT", false, true, nullptr}},
+     {"BON_TRANSF", {"MAGSOURCE", "MAGDEST"}, Totaux::HtTvaTtc, "D_TRANSF", "PUHT", false, false, true, nullptr}},
 };
 
 std::vector<std::string> colonnesEntete(const FormeBon& forme) {
@@ -44,7 +46,9 @@ std::vector<std::string> colonnesEntete(const FormeBon& forme) {
 }
 
 std::vector<std::string> colonnesLigne(const FormeBon& forme) {
-    std::vector<std::string> colonnes = {"NUMBON", "ORDRE", "C_PRODUIT", "QTE"};
+    std::vector<std::string> colonnes = {"NUMBON"};
+    if (forme.ordre) colonnes.push_back("ORDRE");
+    colonnes.insert(colonnes.end(), {"C_PRODUIT", "QTE"});
     if (forme.coeff) colonnes.push_back("COEFF");
     colonnes.push_back(forme.prix);
     if (forme.tva) colonnes.push_back("TVA");
@@ -94,11 +98,13 @@ void EcritureBons::ecrire(const Bon& bon, const std::string& date) {
     for (std::size_t i = 0; i < bon.lignes.size(); ++i) {
         const LigneBon& l = bon.lignes[i];
         const std::int32_t ordre = static_cast<std::int32_t>(i + 1);
-        std::vector<ValeurColonne> valeurs = {numbon, ordre, l.mouvement.produit, l.mouvement.qte};
-        if (forme.coeff) valeurs.push_back(l.coeff);
-        valeurs.push_back(l.mouvement.prix);
-        if (forme.tva) valeurs.push_back(l.tva);
-        insertions.lignes.ajouter(valeurs);
+        // The line's values by column, written in the columns its table has.
+        const std::map<std::string, ValeurColonne> parColonne = {
+            {"NUMBON", numbon}, {"ORDRE", ordre}, {"C_PRODUIT", l.mouvement.produit}, {"QTE", l.mouvement.qte},
+            {"COEFF", l.coeff}, {forme.prix, l.mouvement.prix}, {"TVA", l.tva}};
+        std::vector<ValeurColonne> valeurs;
+        for (const std::string& colonne : colonnesLigne(forme)) valeurs.push_back(parColonne.at(colonne));
+        insertions.lignes.ajouter(std::move(valeurs));
         for (std::size_t j = 0; j < l.composants.size(); ++j) {
             const MouvementBon& c = l.composants[j];
             insertions.composants->ajouter({numbon, ordre, static_cast<std::int32_t>(j + 1), c.produit, c.qte, c.prix});
