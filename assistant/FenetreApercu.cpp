@@ -2,31 +2,24 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <vector>
+#include <set>
 
 namespace {
 
 constexpr int kRoleTri = Qt::UserRole;
-constexpr int kColonneMagasin = 0;
-constexpr int kColonneProduit = 1;
-constexpr int kColonneEcart = 5;
+constexpr int kRoleLigne = Qt::UserRole + 1;  // the row's place in the report
+constexpr int kLargeur = 1180;
+constexpr int kDesignationMin = 120;
+constexpr int kDesignationMax = 240;
 
 QString texte(const std::string& s) { return QString::fromStdString(s); }
-
-// What each column sorts on: the text, or the number behind it.
-std::vector<QVariant> valeursDeTri(const LigneRapport& ligne) {
-    const BilanProduit& b = ligne.bilan;
-    const QVariant avant = b.coutAvant ? QVariant(*b.coutAvant) : QVariant(-1.0);
-    return {texte(ligne.magasin),     texte(b.code),           texte(ligne.description).toLower(),
-            avant,                    b.coutApres,             ecartClasse(b),
-            b.quantiteBase,           b.quantiteRecalculee,    b.lignesModifiees,
-            b.plusGrandEcart};
-}
 
 }  // namespace
 
@@ -39,26 +32,34 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
       lignes_(new QStandardItemModel(this)) {
     setObjectName(QStringLiteral("FApercu"));
     setWindowTitle(QStringLiteral("Aperçu du recalcul"));
-    resize(1180, 560);
+    trierParEcart(rapport_);
 
     Entete = new QLabel(texte("Société " + rapport_.societe + ", magasin " + rapport_.magasin) +
                             QStringLiteral(" : ce que le recalcul changerait. Rien n'a été enregistré.\n"
-                                           "Un double clic sur une ligne montre l'historique du produit."),
+                                           "Les plus grands écarts de PMUP d'abord, en valeur absolue ; un clic sur "
+                                           "un titre trie sur cette colonne. Entrée ou un double clic sur une ligne "
+                                           "montre l'historique du produit selon cet aperçu."),
                         this);
+    Entete->setWordWrap(true);
+
+    const std::vector<ColonneRapport>& colonnes = colonnesRapport();
     QStringList titres;
-    for (const std::string& t : titresRapport()) titres << texte(t);
+    for (const ColonneRapport& c : colonnes) titres << texte(c.titre);
     lignes_->setHorizontalHeaderLabels(titres);
-    for (const LigneRapport& ligne : rapport_.produits) {
-        const std::vector<std::string> cellules = cellulesRapport(ligne, FormatCsv::Francais);
-        const std::vector<QVariant> tri = valeursDeTri(ligne);
+    std::set<std::string> magasins;
+    for (std::size_t i = 0; i < rapport_.produits.size(); ++i) {
+        const LigneRapport& ligne = rapport_.produits[i];
+        magasins.insert(ligne.magasin);
         QList<QStandardItem*> rangee;
-        for (std::size_t c = 0; c < cellules.size(); ++c) {
-            auto* cellule = new QStandardItem(texte(cellules[c]));
-            cellule->setData(tri[c], kRoleTri);
-            cellule->setEditable(false);
-            if (c > 2) cellule->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            rangee << cellule;
+        for (const ColonneRapport& c : colonnes) {
+            const QString cellule = texte(c.cellule(ligne, FormatCsv::Lecture));
+            auto* item = new QStandardItem(cellule);
+            item->setData(c.nombre ? QVariant(c.valeur(ligne)) : QVariant(cellule.toLower()), kRoleTri);
+            item->setEditable(false);
+            if (c.nombre) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            rangee << item;
         }
+        rangee.front()->setData(static_cast<int>(i), kRoleLigne);
         lignes_->appendRow(rangee);
     }
     auto* tri = new QSortFilterProxyModel(this);
@@ -68,25 +69,35 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     Tableau = new QTableView(this);
     Tableau->setObjectName(QStringLiteral("Tableau"));
     Tableau->setModel(tri);
+    // The report's order (largest change first) until a header is clicked.
+    Tableau->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
     Tableau->setSortingEnabled(true);
-    Tableau->sortByColumn(kColonneEcart, Qt::DescendingOrder);
     Tableau->setSelectionBehavior(QAbstractItemView::SelectRows);
     Tableau->setSelectionMode(QAbstractItemView::SingleSelection);
-    Tableau->verticalHeader()->hide();
-    Tableau->resizeColumnsToContents();
-    // Long descriptions shortened rather than pushing the numbers out of sight.
-    Tableau->setColumnWidth(2, std::min(Tableau->columnWidth(2), 240));
+    Tableau->setAlternatingRowColors(true);
+    Tableau->setWordWrap(false);
     Tableau->setTextElideMode(Qt::ElideRight);
-    Tableau->horizontalHeader()->setStretchLastSection(true);
+    Tableau->installEventFilter(this);
+    // Rows as dense as a spreadsheet's.
+    QHeaderView* rangees = Tableau->verticalHeader();
+    rangees->hide();
+    rangees->setSectionResizeMode(QHeaderView::Fixed);
+    rangees->setDefaultSectionSize(Tableau->fontMetrics().height() + 6);
+    // One store: it is in the heading, not on every row.
+    for (std::size_t c = 0; c < colonnes.size(); ++c)
+        Tableau->setColumnHidden(static_cast<int>(c), colonnes[c].magasin && magasins.size() <= 1);
 
     QString totaux;
-    for (const std::string& ligne : lignesTotaux(rapport_, FormatCsv::Francais)) totaux += texte(ligne) + "\n";
+    for (const std::string& ligne : lignesTotaux(rapport_, FormatCsv::Lecture)) totaux += texte(ligne) + "\n";
     Totaux = new QLabel(totaux.trimmed(), this);
 
+    Classer = new QPushButton(QStringLiteral("&Plus grands écarts d'abord"), this);
     Exporter = new QPushButton(QStringLiteral("&Exporter…"), this);
     Fermer = new QPushButton(QStringLiteral("&Fermer"), this);
-    Fermer->setDefault(true);
+    // Enter belongs to the table's rows: no button takes it.
+    for (QPushButton* b : {Classer, Exporter, Fermer}) b->setAutoDefault(false);
     auto* boutons = new QHBoxLayout;
+    boutons->addWidget(Classer);
     boutons->addStretch();
     boutons->addWidget(Exporter);
     boutons->addWidget(Fermer);
@@ -96,11 +107,38 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     cadre->addWidget(Totaux);
     cadre->addLayout(boutons);
 
+    // Every column in sight at the window's width: the description gives way first.
+    Tableau->resizeColumnsToContents();
+    const int designation = 2;
+    Tableau->setColumnWidth(designation, std::clamp(Tableau->columnWidth(designation), kDesignationMin, kDesignationMax));
+    const QMargins marges = cadre->contentsMargins();
+    int disponible = kLargeur - marges.left() - marges.right() - 2 * Tableau->frameWidth() -
+                     Tableau->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < lignes_->columnCount(); ++c)
+        if (c != designation && !Tableau->isColumnHidden(c)) disponible -= Tableau->columnWidth(c);
+    Tableau->setColumnWidth(designation, std::max(kDesignationMin, std::min(Tableau->columnWidth(designation), disponible)));
+    Tableau->horizontalHeader()->setStretchLastSection(true);
+    resize(kLargeur, 640);
+
+    dialogues.relier(Classer, &QPushButton::clicked, this, &TFApercu::ClasserClick);
     dialogues.relier(Exporter, &QPushButton::clicked, this, &TFApercu::ExporterClick);
     connect(Fermer, &QPushButton::clicked, this, &QDialog::accept);
     connect(Tableau, &QTableView::doubleClicked, this,
-            [this, &dialogues](const QModelIndex& indice) { dialogues.executer([&] { TableauDoubleClick(indice); }); });
+            [this](const QModelIndex& indice) { dialogues_.executer([&] { ouvrirLigne(indice); }); });
 }
+
+bool TFApercu::eventFilter(QObject* cible, QEvent* evenement) {
+    if (cible == Tableau && evenement->type() == QEvent::KeyPress) {
+        const int touche = static_cast<QKeyEvent*>(evenement)->key();
+        if (touche == Qt::Key_Return || touche == Qt::Key_Enter) {
+            dialogues_.executer([this] { ouvrirLigne(Tableau->currentIndex()); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(cible, evenement);
+}
+
+void TFApercu::ClasserClick() { Tableau->sortByColumn(-1, Qt::DescendingOrder); }
 
 void TFApercu::ExporterClick() {
     const std::filesystem::path propose =
@@ -110,13 +148,13 @@ void TFApercu::ExporterClick() {
     const QString chemin = dialogues_.choisirFichierEnregistrement(
         QStringLiteral("Exporter l'aperçu"), texte(propose.string()), QStringLiteral("Tableur (*.csv)"));
     if (chemin.isEmpty()) return;
-    Rapport trie = rapport_;
-    trierParEcart(trie);
-    ecrireRapport(chemin.toStdString(), trie, FormatCsv::Francais);
+    ecrireRapport(chemin.toStdString(), rapport_, FormatCsv::Francais);
+    dialogues_.informer(QStringLiteral("Aperçu exporté dans le fichier :\n") + chemin);
 }
 
-void TFApercu::TableauDoubleClick(const QModelIndex& indice) {
-    const QAbstractItemModel* modele = indice.model();
-    ouvrirHistorique_(modele->index(indice.row(), kColonneProduit).data().toString().toStdString(),
-                      modele->index(indice.row(), kColonneMagasin).data().toString().toStdString());
+void TFApercu::ouvrirLigne(const QModelIndex& indice) {
+    if (!indice.isValid()) return;
+    const int ligne = indice.model()->index(indice.row(), 0).data(kRoleLigne).toInt();
+    const LigneRapport& produit = rapport_.produits.at(static_cast<std::size_t>(ligne));
+    ouvrirHistorique_(produit.bilan.code, produit.magasin);
 }

@@ -1,6 +1,6 @@
-// The preview of a run: what it would change, product by product, largest change of cost first, in a table
-// sorted again by any column's header; the same table exported to CSV; a product's history opened by a
-// double click on its row.
+// The preview of a run: what it would change, product by product, largest change of cost first, in a dense
+// table sorted again by any column's header; the same table exported to CSV; a product's history opened by
+// a double click or Enter on its row. The columns are the report's own list.
 #pragma once
 
 #include <QDialog>
@@ -27,12 +27,17 @@ public:
     QLabel* Entete;
     QTableView* Tableau;
     QLabel* Totaux;
+    QPushButton* Classer;  // back to the largest changes of cost first
     QPushButton* Exporter;
     QPushButton* Fermer;
 
+protected:
+    bool eventFilter(QObject* cible, QEvent* evenement) override;
+
 private:
     void ExporterClick();
-    void TableauDoubleClick(const QModelIndex& indice);
+    void ClasserClick();
+    void ouvrirLigne(const QModelIndex& indice);
 
     Rapport rapport_;
     const ui::Dialogues& dialogues_;

@@ -1,17 +1,26 @@
 #include "FenetreHistorique.h"
 
+#include <QCursor>
 #include <QDateTime>
-#include <QDateTimeAxis>
+#include <QCategoryAxis>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLegendMarker>
+#include <QMouseEvent>
 #include <QLocale>
 #include <QSplitter>
-#include <QValueAxis>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "Tableau.h"
 
 namespace {
+
+constexpr qint64 kJour = 86400000;
 
 QString texte(const std::string& s) { return QString::fromStdString(s); }
 
@@ -20,59 +29,130 @@ qint64 moment(const std::string& dateIso) {
     return QDateTime(QDate::fromString(texte(dateIso), Qt::ISODate), QTime(0, 0)).toMSecsSinceEpoch();
 }
 
+// A value axis over the values, on round ticks; with zero when asked.
+QValueAxis* axeRond(const QString& titre, const QList<QPointF>& points, bool avecZero, const QString& format) {
+    double bas = avecZero ? 0 : std::numeric_limits<double>::max();
+    double haut = avecZero ? 0 : std::numeric_limits<double>::lowest();
+    for (const QPointF& p : points) {
+        bas = std::min(bas, p.y());
+        haut = std::max(haut, p.y());
+    }
+    if (points.isEmpty() && !avecZero) bas = haut = 0;
+    if (haut - bas < 1e-9) {
+        bas -= 1;
+        haut += 1;
+    }
+    auto* axe = new QValueAxis;
+    axe->setTitleText(titre);
+    axe->setLabelFormat(format);
+    axe->setRange(bas, haut);
+    axe->applyNiceNumbers();
+    return axe;
+}
+
+// The time axis on month starts, round dates: one a month, or every few months over a long history.
+QCategoryAxis* axeDesMois(qint64 debut, qint64 fin) {
+    auto* axe = new QCategoryAxis;
+    axe->setTitleText(QStringLiteral("Date"));
+    axe->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const QDate premier = QDateTime::fromMSecsSinceEpoch(debut).date();
+    const QDate dernier = QDateTime::fromMSecsSinceEpoch(fin).date();
+    const int mois = (dernier.year() - premier.year()) * 12 + dernier.month() - premier.month() + 1;
+    const int pas = std::max(1, (mois + 11) / 12);
+    QDate graduation(premier.year(), premier.month(), 1);
+    const qint64 bas = QDateTime(graduation, QTime(0, 0)).toMSecsSinceEpoch();
+    qint64 haut = bas;
+    while (haut < fin) {
+        haut = QDateTime(graduation, QTime(0, 0)).toMSecsSinceEpoch();
+        axe->append(graduation.toString(QStringLiteral("MM/yy")), static_cast<qreal>(haut));
+        graduation = graduation.addMonths(pas);
+    }
+    axe->setRange(static_cast<qreal>(bas), static_cast<qreal>(std::max(haut, bas + kJour)));
+    return axe;
+}
+
+// Steps: at each moment the value before holds until the moment itself, then the new one.
+void ajouterMarche(QLineSeries& serie, qint64 quand, double valeur) {
+    if (serie.count() > 0) serie.append(quand, serie.at(serie.count() - 1).y());
+    serie.append(quand, valeur);
+}
+
 }  // namespace
 
 TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
+      historique_(h) {
     setObjectName(QStringLiteral("FHistorique"));
-    setWindowTitle(texte("Historique du coût : " + h.produit + ", magasin " + h.magasin));
-    resize(1000, 680);
+    setWindowTitle(texte((h.apercu ? "Historique du coût selon l'aperçu : " : "Historique du coût : ") + h.produit +
+                         ", magasin " + h.magasin));
+    resize(1080, 720);
     const EtatCout& ouverture = h.historique.ouverture;
     const BilanProduit& fin = h.historique.bilan;
-    Entete = new QLabel(texte(h.produit + " — " + h.description + "\nMagasin " + h.magasin + " (" + h.nomMagasin +
-                              ") ; stock d'ouverture " + nombreFrancais(ouverture.Qte.versReel(), 4) +
-                              " au coût de " + nombreFrancais(ouverture.Pmup.versReel(), 4) + " ; en fin de journal " +
-                              nombreFrancais(fin.quantiteRecalculee, 4) + " au coût de " +
-                              nombreFrancais(fin.coutApres, 4)),
-                        this);
+    const auto n = [](double x) { return nombreFrancais(x, 4, false, true); };
+    Entete = new QLabel(
+        texte(h.produit + " — " + h.description + "\nMagasin " + h.magasin + " (" + h.nomMagasin +
+              ") ; stock d'ouverture " + n(ouverture.Qte.versReel()) + " au coût de " + n(ouverture.Pmup.versReel()) +
+              " ; en fin de journal " + n(fin.quantiteRecalculee) + " au coût de " + n(fin.coutApres) + "\n") +
+            (h.apercu ? QStringLiteral("Selon l'aperçu : les valeurs que le recalcul écrirait, les coûts venant "
+                                       "d'autres produits (composants, transferts) recalculés d'abord. Rien n'a été "
+                                       "enregistré.")
+                      : QStringLiteral("La base telle qu'elle est : les coûts venant d'autres produits (composants, "
+                                       "transferts) y sont ceux qu'elle tient, pas encore recalculés.")),
+        this);
+    Entete->setWordWrap(true);
 
-    const QStringList titres = {QStringLiteral("Date"),      QStringLiteral("Pièce"),         QStringLiteral("Mouvement"),
-                                QStringLiteral("Bon"),       QStringLiteral("Quantité"),      QStringLiteral("Prix unitaire"),
-                                QStringLiteral("Stock"),     QStringLiteral("PMUP")};
-    Mouvements = new QTableWidget(static_cast<int>(h.historique.mouvements.size()), titres.size(), this);
+    const std::vector<ColonneHistorique>& colonnes = colonnesHistorique();
+    const auto& mouvements = h.historique.mouvements;
+    Mouvements = new QTableWidget(static_cast<int>(mouvements.size()), static_cast<int>(colonnes.size()), this);
     Mouvements->setObjectName(QStringLiteral("Mouvements"));
+    QStringList titres;
+    for (const ColonneHistorique& c : colonnes) titres << texte(c.titre);
     Mouvements->setHorizontalHeaderLabels(titres);
     Mouvements->verticalHeader()->hide();
+    Mouvements->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Mouvements->verticalHeader()->setDefaultSectionSize(Mouvements->fontMetrics().height() + 6);
     Mouvements->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Mouvements->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Mouvements->setAlternatingRowColors(true);
 
     SeriePmup = new QLineSeries;
     SeriePmup->setName(QStringLiteral("PMUP"));
     SerieStock = new QLineSeries;
     SerieStock->setName(QStringLiteral("Quantité en stock"));
-    const auto& mouvements = h.historique.mouvements;
+    PointsPmup = new QScatterSeries;
+    PointsStock = new QScatterSeries;
+    StockNegatif = new QScatterSeries;
+    StockNegatif->setName(QStringLiteral("Stock négatif"));
+    StockNegatif->setColor(Qt::red);
+    StockNegatif->setMarkerSize(9);
+    for (QScatterSeries* points : {PointsPmup, PointsStock}) points->setMarkerSize(6);
     if (!mouvements.empty()) {
-        // The opening state the day before the first movement.
-        const qint64 veille = moment(mouvements.front().first.DATE_BON) - 86400000;
-        SeriePmup->append(veille, ouverture.Pmup.versReel());
+        // The opening state the day before the first movement; an opening cost without stock is no cost
+        // the product had, and stays off the chart.
+        const qint64 veille = moment(mouvements.front().first.DATE_BON) - kJour;
+        if (ouverture.Qte.versReel() != 0) SeriePmup->append(veille, ouverture.Pmup.versReel());
         SerieStock->append(veille, ouverture.Qte.versReel());
     }
     for (int i = 0; i < static_cast<int>(mouvements.size()); ++i) {
         const auto& [l, etat] = mouvements[static_cast<std::size_t>(i)];
-        const QDate jour = QDate::fromString(texte(l.DATE_BON), Qt::ISODate);
-        const QStringList cellules = {
-            jour.toString(QStringLiteral("dd/MM/yyyy")), texte(l.PIECE), texte(std::string(libelleMouvement(l.PIECE))),
-            QString::number(l.NUMBON), texte(nombreFrancais(estEntrant(l.PIECE) ? l.QTE : -l.QTE, 2, true)),
-            texte(nombreFrancais(l.PUHT, 4)), texte(nombreFrancais(etat.Qte.versReel(), 4)),
-            texte(nombreFrancais(etat.Pmup.versReel(), 4))};
-        for (int c = 0; c < cellules.size(); ++c) {
-            auto* cellule = new QTableWidgetItem(cellules[c]);
-            if (c >= 3) cellule->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        const double stock = etat.Qte.versReel();
+        for (int c = 0; c < static_cast<int>(colonnes.size()); ++c) {
+            const ColonneHistorique& colonne = colonnes[static_cast<std::size_t>(c)];
+            auto* cellule = new QTableWidgetItem(texte(colonne.cellule(l, etat, true)));
+            if (colonne.nombre) cellule->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (stock < 0) cellule->setForeground(Qt::red);
             Mouvements->setItem(i, c, cellule);
         }
-        SeriePmup->append(moment(l.DATE_BON), etat.Pmup.versReel());
-        SerieStock->append(moment(l.DATE_BON), etat.Qte.versReel());
+        const qint64 quand = moment(l.DATE_BON);
+        ajouterMarche(*SeriePmup, quand, etat.Pmup.versReel());
+        ajouterMarche(*SerieStock, quand, stock);
+        PointsPmup->append(quand, etat.Pmup.versReel());
+        PointsStock->append(quand, stock);
+        if (stock < 0) StockNegatif->append(quand, stock);
     }
+    // The last values held one more day, so that they read as a level.
+    for (QLineSeries* serie : {SeriePmup, SerieStock})
+        if (serie->count() > 0) serie->append(serie->at(serie->count() - 1).x() + kJour, serie->at(serie->count() - 1).y());
     Mouvements->resizeColumnsToContents();
 
     auto* graphique = new QChart;
@@ -80,34 +160,47 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
     // Decimal commas on the axes, like every number the program shows.
     graphique->setLocale(QLocale(QLocale::French, QLocale::France));
     graphique->setLocalizeNumbers(true);
-    graphique->addSeries(SeriePmup);
-    graphique->addSeries(SerieStock);
-    auto* temps = new QDateTimeAxis;
-    temps->setFormat(QStringLiteral("dd/MM/yy"));
-    temps->setTitleText(QStringLiteral("Date"));
+    for (QAbstractSeries* serie : std::initializer_list<QAbstractSeries*>{SeriePmup, SerieStock, PointsPmup, PointsStock,
+                                                                          StockNegatif})
+        graphique->addSeries(serie);
+    PointsPmup->setColor(SeriePmup->color());
+    PointsStock->setColor(SerieStock->color());
+    for (QScatterSeries* points : {PointsPmup, PointsStock}) graphique->legend()->markers(points).front()->setVisible(false);
+    graphique->legend()->markers(StockNegatif).front()->setVisible(StockNegatif->count() > 0);
+
+    const qint64 maintenant = QDateTime::currentMSecsSinceEpoch();
+    QCategoryAxis* temps = axeDesMois(SerieStock->count() ? static_cast<qint64>(SerieStock->at(0).x()) : maintenant,
+                                      SerieStock->count() ? static_cast<qint64>(SerieStock->points().back().x())
+                                                          : maintenant);
     graphique->addAxis(temps, Qt::AlignBottom);
-    auto* cout = new QValueAxis;
-    cout->setTitleText(QStringLiteral("PMUP"));
-    cout->setLabelFormat(QStringLiteral("%.2f"));
+    QValueAxis* cout = axeRond(QStringLiteral("PMUP"), SeriePmup->points(), false, QStringLiteral("%.2f"));
     graphique->addAxis(cout, Qt::AlignLeft);
-    auto* quantite = new QValueAxis;
-    quantite->setTitleText(QStringLiteral("Quantité"));
-    quantite->setLabelFormat(QStringLiteral("%.0f"));
+    QValueAxis* quantite = axeRond(QStringLiteral("Quantité"), SerieStock->points(), true, QStringLiteral("%.0f"));
     graphique->addAxis(quantite, Qt::AlignRight);
-    for (QLineSeries* serie : {SeriePmup, SerieStock}) serie->attachAxis(temps);
-    SeriePmup->attachAxis(cout);
-    SerieStock->attachAxis(quantite);
+    for (QAbstractSeries* serie : std::initializer_list<QAbstractSeries*>{SeriePmup, PointsPmup}) {
+        serie->attachAxis(temps);
+        serie->attachAxis(cout);
+    }
+    for (QAbstractSeries* serie : std::initializer_list<QAbstractSeries*>{SerieStock, PointsStock, StockNegatif}) {
+        serie->attachAxis(temps);
+        serie->attachAxis(quantite);
+    }
     Courbe = new QChartView(graphique, this);
     Courbe->setObjectName(QStringLiteral("Courbe"));
     Courbe->setRenderHint(QPainter::Antialiasing);
+    Courbe->viewport()->setMouseTracking(true);
+    Courbe->viewport()->installEventFilter(this);
 
     Fermer = new QPushButton(QStringLiteral("&Fermer"), this);
     Fermer->setDefault(true);
     connect(Fermer, &QPushButton::clicked, this, &QDialog::accept);
+    // The chart takes the room; the table keeps a dozen dense rows.
     auto* partage = new QSplitter(Qt::Vertical, this);
     partage->addWidget(Mouvements);
     partage->addWidget(Courbe);
-    partage->setStretchFactor(1, 1);
+    partage->setStretchFactor(0, 1);
+    partage->setStretchFactor(1, 2);
+    partage->setSizes({Mouvements->verticalHeader()->defaultSectionSize() * 13, 440});
     auto* boutons = new QHBoxLayout;
     boutons->addStretch();
     boutons->addWidget(Fermer);
@@ -115,4 +208,31 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
     cadre->addWidget(Entete);
     cadre->addWidget(partage, 1);
     cadre->addLayout(boutons);
+}
+
+bool TFHistorique::eventFilter(QObject* cible, QEvent* evenement) {
+    if (cible == Courbe->viewport() && evenement->type() == QEvent::MouseMove) {
+        const auto* souris = static_cast<QMouseEvent*>(evenement);
+        survoler(Courbe->chart()->mapFromScene(Courbe->mapToScene(souris->position().toPoint())),
+                 souris->globalPosition().toPoint());
+    }
+    return QDialog::eventFilter(cible, evenement);
+}
+
+void TFHistorique::survoler(const QPointF& pointeur, const QPoint& ecran) {
+    constexpr double kRayon = 6;  // pixels around a point
+    QChart& graphique = *Courbe->chart();
+    const auto& mouvements = historique_.historique.mouvements;
+    for (const auto& [ligne, etat] : mouvements) {
+        const double quand = static_cast<double>(moment(ligne.DATE_BON));
+        for (const auto& [serie, valeur] : {std::pair(PointsPmup, etat.Pmup.versReel()),
+                                            std::pair(PointsStock, etat.Qte.versReel())}) {
+            const QPointF point = graphique.mapToPosition(QPointF(quand, valeur), serie);
+            if (std::abs(point.x() - pointeur.x()) <= kRayon && std::abs(point.y() - pointeur.y()) <= kRayon) {
+                QToolTip::showText(ecran, texte(decrireMouvement(ligne, etat)), Courbe);
+                return;
+            }
+        }
+    }
+    QToolTip::hideText();
 }

@@ -1,5 +1,7 @@
 // A product's cost history in a store: each movement with the quantity and the cost the replay reached after
-// it, in a table and as a chart of the cost and the stock quantity over time. Nothing is written.
+// it, in a table and as a chart of the cost and the stock quantity over time, both as steps (a value holds
+// until the next movement). Hovering a movement's point tells it; a stock below zero is marked. It says
+// whether it shows a preview's own replay or the database as it is. Nothing is written.
 #pragma once
 
 #include <QChartView>
@@ -7,6 +9,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QTableWidget>
 
 #include "Historique.h"
@@ -22,5 +25,17 @@ public:
     QChartView* Courbe;
     QLineSeries* SeriePmup;
     QLineSeries* SerieStock;
+    QScatterSeries* PointsPmup;    // one point a movement, the cost after it
+    QScatterSeries* PointsStock;   // the stock after it
+    QScatterSeries* StockNegatif;  // the points where the stock is below zero
     QPushButton* Fermer;
+
+protected:
+    bool eventFilter(QObject* cible, QEvent* evenement) override;
+
+private:
+    // The movement whose point lies under the pointer (chart coordinates) is told beside it.
+    void survoler(const QPointF& pointeur, const QPoint& ecran);
+
+    HistoriqueProduit historique_;
 };

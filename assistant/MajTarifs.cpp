@@ -109,7 +109,18 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
                                    " la quantité et du PMUP :"));
     mag = nomme(new ui::BoiteRecherche(form1.Modele, "CODEMAGASIN", {"MAGASIN"}, dialogues, Intervalle), "mag");
     mag->setFixedWidth(260);
-    page->addWidget(mag);
+    LMagasinPrix = nomme(new QLabel(QStringLiteral("Magasin d'où viennent les prix des produits"), Intervalle),
+                         "LMagasinPrix");
+    LMagasinPrix->setWordWrap(true);
+    // Its place kept while hidden: checking the box moves nothing.
+    QSizePolicy place = LMagasinPrix->sizePolicy();
+    place.setRetainSizeWhenHidden(true);
+    LMagasinPrix->setSizePolicy(place);
+    LMagasinPrix->hide();
+    auto* ligneMagasin = new QHBoxLayout;
+    ligneMagasin->addWidget(mag);
+    ligneMagasin->addWidget(LMagasinPrix, 1);
+    page->addLayout(ligneMagasin);
     RIntervalle = nomme(new QGroupBox(QStringLiteral("&Intervalle de Produits : "), Intervalle), "RIntervalle");
     itemsIntervalle_ = new QButtonGroup(RIntervalle);
     auto* items = new QVBoxLayout(RIntervalle);
@@ -163,7 +174,14 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     peindreEnMarron(MResume, QPalette::Text);
     page->addWidget(MResume);
     BHist = nomme(new QPushButton(QStringLiteral("&Historique…"), Resume), "BHist");
-    page->addWidget(BHist, 0, Qt::AlignRight);
+    LApercu = nomme(new QLabel(QStringLiteral("Aperçu : un magasin à la fois (décochez « Tous les magasins »)."),
+                               Resume),
+                    "LApercu");
+    LApercu->hide();
+    auto* ligneHistorique = new QHBoxLayout;
+    ligneHistorique->addWidget(LApercu, 1);
+    ligneHistorique->addWidget(BHist, 0, Qt::AlignRight);
+    page->addLayout(ligneHistorique);
 
     BPrec = bouton(QStringLiteral("< &Précedent"), "BPrec", this);
     BSuiv = bouton(QStringLiteral("&Suivant >"), "BSuiv", this);
@@ -198,8 +216,7 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     dialogues.relier(BApp, &QPushButton::clicked, this, &TFMajTarifs::BAppClick);
     dialogues.relier(BApercu, &QPushButton::clicked, this, &TFMajTarifs::BApercuClick);
     dialogues.relier(BHist, &QPushButton::clicked, this, &TFMajTarifs::BHistClick);
-    // A preview runs in one store only.
-    connect(CTousMagasins, &QCheckBox::toggled, this, [this] { NotebookPageChanged(); });
+    dialogues.relier(CTousMagasins, &QCheckBox::toggled, this, &TFMajTarifs::CTousMagasinsClick);
     dialogues.relier(BAnn, &QPushButton::clicked, this, &TFMajTarifs::BAnnClick);
     pageManager_ = std::make_unique<ui::GestionnairePages>(
         *Notebook, *BSuiv, *BPrec,
@@ -352,6 +369,15 @@ void TFMajTarifs::NotebookPageChanged() {
                                                 "magasin ") + mag->valeur());
 }
 
+// With every store, the store box chooses where the prices come from, and there is no preview.
+void TFMajTarifs::CTousMagasinsClick() {
+    const bool tous = CTousMagasins->isChecked();
+    LMagasinPrix->setVisible(tous);
+    LApercu->setVisible(tous);
+    BApercu->setToolTip(tous ? LApercu->text() : QString());
+    NotebookPageChanged();
+}
+
 void TFMajTarifs::FormShow() {
     form1_.produit.close();
     form1_.produit.open();
@@ -370,34 +396,69 @@ void TFMajTarifs::FormCloseQuery(bool& CanClose) {
 
 void TFMajTarifs::BAnnClick() { close(); }
 
+template <class Travail>
+void TFMajTarifs::executer(bool apercu, Travail travail) {
+    struct Fin {
+        TFMajTarifs& f;
+        QString magasin;
+        ~Fin() {
+            f.choix_.finir();
+            // A whole-company run walks the store list: the store chosen is put back.
+            f.dialogues_.executer([this] { f.mag->setValeur(magasin); });
+        }
+    } fin{*this, mag->valeur()};
+    const ui::SaisieBloquee saisieBloquee;
+    choix_.commencer(apercu);
+    try {
+        travail();
+    } catch (const ErreurArret&) {
+        choix_.arrete();
+        throw;
+    }
+}
+
 void TFMajTarifs::BAppClick() {
+    if (!refusValidation_.empty()) throw ErreurSaisie(refusValidation_);
     DemandeExecution demande;
     demande.tousMagasins = CTousMagasins->isChecked();
     demande.societe.magasinPrix = choix_.codeMagasin();
     demande.validation = validation_;
     IssueExecution issue;
-    {
-        const ui::SaisieBloquee saisieBloquee;
-        issue = executerRecalcul(datam_, form1_, lot_, choix_, demande);
-    }
-    // The end of the run, its report named last: an error box when it stopped or its report is missing.
+    executer(false, [&] { issue = executerRecalcul(datam_, form1_, lot_, choix_, demande); });
+    if (issue.fin == FinExecution::Arretee) choix_.arrete();
+    montrerFin(issue);
+}
+
+void TFMajTarifs::montrerFin(const IssueExecution& issue) {
+    if (!issue.recalculFait) return;
     std::string fin = texteFin(issue);
-    if (fin.empty()) return;
     fin.pop_back();
-    if (issue.fin != FinExecution::Terminee || !issue.erreurRapport.empty()) throw std::runtime_error(fin);
-    dialogues_.informer(QString::fromStdString(fin));
+    // Without its report, the end as both front ends tell it.
+    if (!issue.erreurRapport.empty()) throw std::runtime_error(fin);
+    // What the run did, and its report on a line of its own.
+    QString totaux;
+    for (const std::string& ligne : lignesTotaux(issue.rapport, FormatCsv::Lecture))
+        totaux += QString::fromStdString(ligne) + '\n';
+    const bool terminee = issue.fin == FinExecution::Terminee;
+    const QString rapport = (terminee ? QStringLiteral("Rapport du recalcul :\n")
+                                      : QStringLiteral("Rapport du recalcul interrompu :\n")) +
+                            QString::fromStdString(issue.cheminRapport);
+    // An error box when it stopped, the path not last: that box ends its message with a full stop.
+    if (!terminee)
+        throw std::runtime_error(issue.erreur + "\n\n" + rapport.toStdString() + "\n\n" +
+                                 totaux.trimmed().toStdString());
+    dialogues_.informer((issue.bilan ? QString::fromStdString(decrireBilan(*issue.bilan)) + '\n' : QString()) +
+                        totaux + '\n' + rapport);
 }
 
 void TFMajTarifs::BApercuClick() {
-    Rapport rapport;
-    {
-        const ui::SaisieBloquee saisieBloquee;
-        lot_.setApercu(true);
-        lot_.appliquer(choix_);
-        rapport = lot_.rapport();
-    }
-    TFApercu apercu(std::move(rapport), dialogues_,
-                    [this](const std::string& produit, const std::string& magasin) { montrerHistorique(produit, magasin); },
+    lot_.setApercu(true);
+    executer(true, [this] { lot_.appliquer(choix_); });
+    StatusBar2->setTexte(0, QStringLiteral("Aperçu terminé : rien n'a été enregistré"));
+    TFApercu apercu(lot_.rapport(), dialogues_,
+                    [this](const std::string& produit, const std::string& magasin) {
+                        montrerHistorique(produit, magasin, lot_.rejeuApercu(produit));
+                    },
                     this);
     apercu.exec();
 }
@@ -417,8 +478,9 @@ void TFMajTarifs::BHistClick() {
         montrerHistorique(choix.textValue().section(QStringLiteral(" — "), 0, 0).toStdString(), choix_.codeMagasin());
 }
 
-void TFMajTarifs::montrerHistorique(const std::string& produit, const std::string& magasin) {
-    TFHistorique historique(chargerHistorique(form1_, produit, magasin), this);
+void TFMajTarifs::montrerHistorique(const std::string& produit, const std::string& magasin,
+                                    const Historique* rejeuApercu) {
+    TFHistorique historique(chargerHistorique(form1_, produit, magasin, rejeuApercu), this);
     historique.exec();
 }
 
@@ -430,15 +492,56 @@ std::string TFMajTarifs::Choix::produitDebut() const { return f_.PrDeb->currentT
 std::string TFMajTarifs::Choix::produitFin() const { return f_.PrFin->currentText().toStdString(); }
 std::string TFMajTarifs::Choix::numeroBon() const { return f_.ben->text().toStdString(); }
 
+void TFMajTarifs::Choix::commencer(bool apercu) {
+    apercu_ = apercu;
+    magasinEnCours_.clear();
+    dernierProduit_.clear();
+    avancement_.emplace(Avancement::Horloge::now());
+    progression_ = std::make_unique<TFProgression>(apercu ? QStringLiteral("Aperçu…") : QStringLiteral("Recalcul…"),
+                                                   &f_);
+}
+
+void TFMajTarifs::Choix::finir() {
+    progression_.reset();
+    avancement_.reset();
+}
+
+void TFMajTarifs::Choix::arrete() {
+    f_.StatusBar2->setTexte(0, QStringLiteral("%1 arrêté après le produit %2")
+                                   .arg(apercu_ ? QStringLiteral("Aperçu") : QStringLiteral("Recalcul"))
+                                   .arg(QString::fromStdString(dernierProduit_)));
+}
+
+void TFMajTarifs::Choix::suivre() {
+    if (progression_) progression_->suivre(*avancement_);
+}
+
 void TFMajTarifs::Choix::magasinCommence(int tour, const std::string& magasin) {
+    magasinEnCours_ = QStringLiteral("%1, tour %2 : ").arg(QString::fromStdString(magasin)).arg(tour);
     f_.StatusBar2->setTexte(0, QStringLiteral("Tour %1, magasin %2").arg(tour).arg(QString::fromStdString(magasin)));
+    if (avancement_) avancement_->magasinCommence(tour, magasin);
+    suivre();
+}
+
+void TFMajTarifs::Choix::passeCommence(int passe, int produits) {
+    if (avancement_) avancement_->passeCommence(passe, produits, Avancement::Horloge::now());
+    suivre();
 }
 
 void TFMajTarifs::Choix::produitCommence(const std::string& code) {
-    f_.StatusBar2->setTexte(0, QString::fromStdString(kPrefixeRecalcul + code));
+    dernierProduit_ = code;
+    // A preview writes nothing: its status says so.
+    const std::string texte = apercu_ ? "Aperçu du pmup pour le produit " + code : kPrefixeRecalcul + code;
+    f_.StatusBar2->setTexte(0, magasinEnCours_ + QString::fromStdString(texte));
+    if (avancement_) avancement_->produitCommence(code);
+    suivre();
 }
 
-void TFMajTarifs::Choix::produitsRestants(int nombre) { f_.StatusBar2->setTexte(1, QString::number(nombre)); }
+void TFMajTarifs::Choix::produitsRestants(int nombre) {
+    f_.StatusBar2->setTexte(1, QString::number(nombre));
+    if (avancement_) avancement_->produitsRestants(nombre);
+    suivre();
+}
 
 bool TFMajTarifs::Choix::confirmer(const std::string& question) {
     return f_.dialogues_.confirmer(QString::fromStdString(question));

@@ -29,8 +29,6 @@ template <typename Travail, typename Fait>
 void executer(IssueExecution& issue, Travail travail, Fait fait) {
     try {
         travail();
-    } catch (const ErreurSaisie&) {
-        throw;
     } catch (const std::exception& erreur) {
         if (!fait()) throw;
         issue.fin = finDe(erreur);

@@ -4,6 +4,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "Explication.h"
+#include "Lot.h"
 #include "Requete.h"
 #include "Tableau.h"
 
@@ -21,13 +23,19 @@ std::string dateFrancaise(const std::string& iso) {  // YYYY-MM-DD
     return iso.size() == 10 ? iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4) : iso;
 }
 
-// The one field of a lookup's row; finding none is an error naming what is missing.
+// The one field of a lookup's row; finding none, or being given a code longer than any the column holds, is a
+// choice to correct, naming what is missing.
 std::string lireUnique(Connexion& base, const std::string& sql, const std::string& nom, const std::string& valeur,
                        const std::string& manque) {
     Requete requete(base, sql);
     requete.setTexte(nom, valeur);
-    requete.open();
-    if (requete.eof()) throw std::runtime_error(manque);
+    try {
+        requete.open();
+    } catch (const ErreurBase& erreur) {
+        if (natureErreur(erreur) != NatureErreur::ValeurTropLongue) throw;
+        throw ErreurSaisie(manque + " (ce code est plus long que ceux de la base)");
+    }
+    if (requete.eof()) throw ErreurSaisie(manque);
     return requete.texte(0);
 }
 
@@ -48,7 +56,34 @@ std::vector<std::pair<std::string, std::string>> produitsGeres(Connexion& base) 
     return produits;
 }
 
-HistoriqueProduit chargerHistorique(TForm1& form1, const std::string& produit, const std::string& magasin) {
+const std::vector<ColonneHistorique>& colonnesHistorique() {
+    using L = const LigneMouvement&;
+    using E = const EtatCout&;
+    static const std::vector<ColonneHistorique> colonnes = {
+        {"Date", false, [](L l, E, bool) { return dateFrancaise(l.DATE_BON); }},
+        {"Pièce", false, [](L l, E, bool) { return l.PIECE; }},
+        {"Mouvement", false, [](L l, E, bool) { return std::string(libelleMouvement(l.PIECE)); }},
+        {"Bon", true, [](L l, E, bool) { return std::to_string(l.NUMBON); }},
+        {"Ligne", true, [](L l, E, bool) { return std::to_string(l.ORDRE); }},
+        {"Composant", true, [](L l, E, bool) { return std::to_string(l.ORDRE2); }},
+        {"Quantité", true,
+         [](L l, E, bool m) { return nombreFrancais(estEntrant(l.PIECE) ? l.QTE : -l.QTE, 2, true, m); }},
+        {"Prix unitaire", true, [](L l, E, bool m) { return nombreFrancais(l.PUHT, 4, false, m); }},
+        {"Stock", true, [](L, E e, bool m) { return nombreFrancais(e.Qte.versReel(), 4, false, m); }},
+        {"PMUP", true, [](L, E e, bool m) { return nombreFrancais(e.Pmup.versReel(), 4, false, m); }},
+    };
+    return colonnes;
+}
+
+std::string decrireMouvement(const LigneMouvement& ligne, const EtatCout& apres) {
+    std::string texte;
+    for (const ColonneHistorique& c : colonnesHistorique())
+        texte += (texte.empty() ? "" : "\n") + c.titre + " : " + c.cellule(ligne, apres, true);
+    return texte;
+}
+
+HistoriqueProduit chargerHistorique(TForm1& form1, const std::string& produit, const std::string& magasin,
+                                    const Historique* rejeuApercu) {
     HistoriqueProduit h;
     h.produit = produit;
     h.magasin = magasin;
@@ -56,7 +91,8 @@ HistoriqueProduit chargerHistorique(TForm1& form1, const std::string& produit, c
                                "Produit inconnu : " + produit);
     h.nomMagasin = lireUnique(form1.dbsource, "select MAGASIN from MAGASINS where CODEMAGASIN = :mag", "mag",
                               magasin, "Magasin inconnu : " + magasin);
-    h.historique = form1.HistoriqueProduit(produit, magasin);
+    h.apercu = rejeuApercu != nullptr;
+    h.historique = rejeuApercu ? *rejeuApercu : form1.HistoriqueProduit(produit, magasin);
     return h;
 }
 
@@ -66,17 +102,14 @@ void imprimerHistorique(std::ostream& sortie, const HistoriqueProduit& h) {
            << "Magasin " << h.magasin << " (" << h.nomMagasin << ")\n"
            << "Stock d'ouverture : " << nombreFrancais(ouverture.Qte.versReel(), 4) << " au coût de "
            << nombreFrancais(ouverture.Pmup.versReel(), 4) << "\n\n";
+    std::vector<ColonneTableau> colonnes;
+    for (const ColonneHistorique& c : colonnesHistorique()) colonnes.push_back({c.titre, c.nombre});
     std::vector<std::vector<std::string>> lignes;
-    for (const auto& [l, etat] : h.historique.mouvements)
-        lignes.push_back({dateFrancaise(l.DATE_BON), l.PIECE, std::string(libelleMouvement(l.PIECE)),
-                          std::to_string(l.NUMBON), std::to_string(l.ORDRE), std::to_string(l.ORDRE2),
-                          nombreFrancais(estEntrant(l.PIECE) ? l.QTE : -l.QTE, 2, true), nombreFrancais(l.PUHT, 4),
-                          nombreFrancais(etat.Qte.versReel(), 4), nombreFrancais(etat.Pmup.versReel(), 4)});
-    imprimerTableau(sortie,
-                    {{"Date", false}, {"Pièce", false}, {"Mouvement", false}, {"Bon", true}, {"Ligne", true},
-                     {"Composant", true}, {"Quantité", true}, {"Prix unitaire", true}, {"Stock", true},
-                     {"PMUP", true}},
-                    lignes);
+    for (const auto& [l, etat] : h.historique.mouvements) {
+        lignes.emplace_back();
+        for (const ColonneHistorique& c : colonnesHistorique()) lignes.back().push_back(c.cellule(l, etat, false));
+    }
+    imprimerTableau(sortie, colonnes, lignes);
     const BilanProduit& fin = h.historique.bilan;
     sortie << '\n' << lignes.size() << " mouvement" << (lignes.size() > 1 ? "s" : "")
            << ", stock en fin de journal : " << nombreFrancais(fin.quantiteRecalculee, 4) << " au coût de "

@@ -38,6 +38,7 @@ void surLeSujet(const std::string& sujet, Etape etape) {
 }
 
 constexpr const char* kListeProduits = "la liste des produits à recalculer";
+constexpr const char* kPrixADeriver = "les prix d'achat et de vente des produits ne sont pas encore dérivés";
 
 void ouvrirListe(Requete& liste, std::string sql) {
     liste.close();
@@ -84,18 +85,28 @@ public:
             return "Recalcul " + debut + " : rien de ce recalcul n'a été enregistré (validation en un seul lot).";
         valider();
         return "Recalcul " + debut + " : les " + std::to_string(enregistres_.size()) +
-               " produits recalculés jusqu'à lui sont enregistrés, chacun entier ; les prix d'achat et de vente "
-               "des produits ne sont pas encore dérivés. Relancez le recalcul pour le terminer.";
+               " produits recalculés jusqu'à lui sont enregistrés, chacun entier ; " + kPrixADeriver +
+               ". Relancez le recalcul pour le terminer.";
+    }
+    // Stopped on request during code, whose statement was cut short: nothing of it stays.
+    std::string arretPendant(const std::string& code) const {
+        const std::string debut = "arrêté à la demande pendant le produit " + code + ", qui ne s'achevait pas";
+        if (apercu_) return "Aperçu " + debut + " : rien n'a été enregistré.";
+        return "Recalcul " + debut + ". " + consequence(code) + " Comme " + kPrixADeriver +
+               ", relancez le recalcul pour le terminer.";
     }
 
     // What stays of the run when it stops at code.
     std::string consequence(const std::string& code) const {
         if (apercu_) return "Rien n'a été enregistré : c'était un aperçu.";
         if (validation_.produits == 0) return "Rien de ce recalcul n'a été enregistré.";
+        const std::string avant = enregistres_.empty() ? "" : " ; ceux d'avant le sont";
         if (enAttente_.empty())
-            return "Rien du produit " + code + " n'a été enregistré ; les produits recalculés avant lui le sont.";
+            return "Rien du produit " + code + " n'a été enregistré" +
+                   (enregistres_.empty() ? " : c'était le premier du recalcul, rien n'est modifié."
+                                         : " ; les produits recalculés avant lui le sont.");
         return "Rien du produit " + code + " ni des " + std::to_string(enAttente_.size()) +
-               " produits recalculés depuis la dernière validation n'a été enregistré ; ceux d'avant le sont.";
+               " produits recalculés avant lui depuis la dernière validation n'a été enregistré" + avant + ".";
     }
 
 private:
@@ -181,9 +192,14 @@ void RecalculLot::passe(Requete& liste, int reste, FenetreLot& fenetre, const st
         const std::string code = liste.texte(champ);
         fenetre.produitCommence(code);
         try {
-            validations.produitRecalcule(
-                form1_.RecalculerProduit(code, magasin_, suiviPrixAchat_ ? drapeau : std::string()));
+            validations.produitRecalcule(form1_.RecalculerProduit(
+                code, magasin_, suiviPrixAchat_ ? drapeau : std::string(), apercu_ ? &rejeux_[code] : nullptr));
         } catch (const ErreurBase& erreur) {
+            // A stop asked for while the product's statement would not end: it was cut short.
+            if (fenetre.arretDemande()) {
+                arrete_ = true;
+                throw ErreurArret(validations.arretPendant(code) + "\n" + ligneDetail(erreur.texteServeur()));
+            }
             throw expliquerErreur(erreur, "le produit " + code, validations.consequence(code));
         } catch (const ErreurArithmetique& erreur) {
             throw ErreurArithmetique("Le recalcul du produit " + code + " est impossible : " + erreur.what() + "\n" +
@@ -216,7 +232,19 @@ void RecalculLot::preparerInstructions() {
 }
 
 void RecalculLot::executer(FenetreLot& fenetre) {
+    try {
+        executerPasses(fenetre);
+    } catch (const ErreurBase& erreur) {
+        // A statement cut short because a stop was asked for: the run stopped on request, as explained.
+        if (!fenetre.arretDemande()) throw;
+        arrete_ = true;
+        throw ErreurArret(erreur.what());
+    }
+}
+
+void RecalculLot::executerPasses(FenetreLot& fenetre) {
     enregistres_.clear();
+    rejeux_.clear();
     complet_ = false;
     arrete_ = false;
     const std::string question = "Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
@@ -231,6 +259,7 @@ void RecalculLot::executer(FenetreLot& fenetre) {
             std::string drapeau;
             surLeSujet(kListeProduits, [&] {
                 produits = form1_.produit.recordCount();
+                fenetre.passeCommence(1, produits);
                 fenetre.produitsRestants(produits);
                 datam_.entete.open();
                 drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
@@ -248,6 +277,7 @@ void RecalculLot::executer(FenetreLot& fenetre) {
                 if (!apercu_)
                     fenetre.informer("Quelque produits ont contribué à la production .Reclaculer le Pmup pour les "
                                      "produits finis");
+                fenetre.passeCommence(2, finis);
                 fenetre.produitsRestants(finis);
                 passe(niveau1, finis, fenetre, drapeau, validations);
                 if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup Pour les produits finis  effectuée !");
@@ -272,6 +302,11 @@ void RecalculLot::executer(FenetreLot& fenetre) {
     }
     complet_ = true;
     surLeSujet(kListeProduits, [this] { finir(); });
+}
+
+const Historique* RecalculLot::rejeuApercu(const std::string& produit) const {
+    const auto rejeu = rejeux_.find(produit);
+    return rejeu == rejeux_.end() ? nullptr : &rejeu->second;
 }
 
 Rapport RecalculLot::rapport() {

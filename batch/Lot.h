@@ -2,6 +2,7 @@
 // derivation, driven by the wizard or by the command line through the same steps.
 #pragma once
 
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +30,9 @@ public:
     // Shown at once: a store's run that starts in a whole-company run, the product whose recalculation
     // starts, and how many of the pass are left.
     virtual void magasinCommence(int tour, const std::string& magasin) = 0;
+    // A pass starts over that many products: 1 the products chosen, 2 the finished products. Told before
+    // the count of the pass is shown.
+    virtual void passeCommence(int /*passe*/, int /*produits*/) {}
     virtual void produitCommence(const std::string& code) = 0;
     virtual void produitsRestants(int nombre) = 0;
     virtual bool confirmer(const std::string& question) = 0;
@@ -102,6 +106,9 @@ public:
     Rapport rapport();
     // The last run recalculated (its question was answered Oui, or it was a preview).
     bool recalculFait() const { return recalculFait_; }
+    // In the last preview, the product's replay as the run would write it (its last recalculation when it
+    // was recalculated in both passes); none for a product the preview did not recalculate.
+    const Historique* rejeuApercu(const std::string& produit) const;
 
     // The scope's products for the finished-products pass: a sub-select's tail from its FROM on.
     std::string SousRequeteProduits;
@@ -112,6 +119,7 @@ private:
     class Validations;
 
     void preparerPortee(FenetreLot& fenetre);
+    void executerPasses(FenetreLot& fenetre);
     // Prepares every statement the run executes, before anything is written.
     void preparerInstructions();
     // Recalculates every product of the list, counting down from reste.
@@ -128,6 +136,7 @@ private:
     bool prixEnFin_ = true;
     bool suiviPrixAchat_ = true;
     std::vector<BilanProduit> enregistres_;  // what the run committed, or computed in a preview
+    std::map<std::string, Historique> rejeux_;  // a preview's replays, by product
     bool complet_ = true;
     bool arrete_ = false;  // stopped on request
     bool recalculFait_ = false;

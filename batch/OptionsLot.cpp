@@ -21,10 +21,11 @@ PorteeRecalcul lirePortee(const std::string& nom) {
     return trouvee->second;
 }
 
-int lireToursMax(const std::string& nombre) {
+// A whole number from 1 to 9999, or the option's message naming what it counts.
+int lireNombre(const std::string& option, const std::string& quoi, const std::string& nombre) {
     if (nombre.empty() || nombre.size() > 4 || nombre.find_first_not_of("0123456789") != std::string::npos ||
         std::stoi(nombre) < 1)
-        throw ErreurUsage("--tours-max attend un nombre de tours de 1 à 9999 : « " + nombre + " »");
+        throw ErreurUsage(option + " attend un nombre de " + quoi + " de 1 à 9999 : « " + nombre + " »");
     return std::stoi(nombre);
 }
 
@@ -155,7 +156,7 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
         {"--tours-max", "N",
          "avec --tous-magasins : au plus N tours par groupe de magasins (20 par défaut) ;\n"
          "au-delà, arrêt en nommant les lignes qui bougent encore",
-         [](OptionsLot& o, const std::string& v) { o.societeEntiere.toursMax = lireToursMax(v); }},
+         [](OptionsLot& o, const std::string& v) { o.societeEntiere.toursMax = lireNombre("--tours-max", "tours", v); }},
         {"--apercu", nullptr,
          "montre ce que le recalcul changerait, sans rien enregistrer ni bloquer ensuite :\n"
          "le même recalcul, annulé à la fin ; aucune confirmation, aucun rapport écrit",
@@ -176,6 +177,10 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
              if (v.empty()) throw ErreurUsage("--historique attend un code de produit");
              o.historique = v;
          }},
+        {"--delai-connexion", "N",
+         "attend au plus N secondes la réponse du serveur à l'ouverture de chaque base\n"
+         "(15 par défaut) ; au-delà, le serveur est dit sans réponse et rien n'est modifié",
+         [](OptionsLot& o, const std::string& v) { o.delaiConnexion = lireNombre("--delai-connexion", "secondes", v); }},
         {"--enregistrer", "FICHIER", "écrit dans FICHIER chaque instruction exécutée et ses valeurs (pour les mesures)",
          [](OptionsLot& o, const std::string& v) { o.enregistrement = v; }},
         {"--help", nullptr, "affiche cette aide", [](OptionsLot& o, const std::string&) { o.aide = true; }},
@@ -187,12 +192,15 @@ const std::vector<DescriptionSortie>& descriptionsSorties() {
     static const std::vector<DescriptionSortie> sorties = {
         {kSucces, "recalcul terminé, aperçu ou historique affiché"},
         {kEchec, "erreur : le recalcul s'est arrêté, le message dit ce qui reste enregistré"},
-        {kUsage, "mauvais usage, ou société, magasin ou produit inconnu : rien n'est ouvert ni modifié"},
+        {kUsage, "mauvais usage, société, magasin ou produit inconnu, ou fichier du rapport impossible à créer :\n"
+                 "rien n'est modifié"},
         {kCodeRefuse, "mot de passe de la société refusé"},
         {kPrixInstables, "prix entre magasins encore en mouvement après --tours-max tours"},
         {kArrete,
-         "arrêté à la demande (SIGTERM ou SIGINT) : les produits recalculés avant l'arrêt sont enregistrés,\n"
-         "les prix des produits ne sont pas dérivés ; relancer le recalcul le termine"},
+         "arrêté à la demande (SIGTERM ou SIGINT). Avant la confirmation, ouverture des bases comprise : rien\n"
+         "n'est modifié. Pendant le recalcul : arrêt après le produit en cours, ou sans lui s'il ne s'achève\n"
+         "pas (serveur qui ne répond plus) ; les produits validés avant restent enregistrés, chacun entier,\n"
+         "les prix des produits ne sont pas dérivés, et relancer le recalcul le termine"},
         {kRapportPerdu, "recalcul terminé et enregistré, mais le rapport n'a pas pu être écrit (le message dit pourquoi)"},
     };
     return sorties;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Connexion.h"
 #include "Lot.h"
 #include "Rapport.h"
 #include "Societe.h"
@@ -26,6 +27,7 @@ struct OptionsLot {
     bool codeStdin = false;
     bool aide = false;
     std::string enregistrement;
+    int delaiConnexion = kDelaiConnexionParDefaut;
     // Which options were given: each may be given once.
     std::vector<std::string> donnees;
     bool donnee(const std::string& nom) const;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string_view>
 #include <tuple>
@@ -19,10 +20,13 @@ namespace {
 
 // The number as text with the format's decimal separator.
 std::string nombre(double x, int decimales, FormatCsv format) {
-    std::string texte = nombreFrancais(x, decimales);
+    std::string texte = nombreFrancais(x, decimales, false, format == FormatCsv::Lecture);
     if (format == FormatCsv::Point) std::replace(texte.begin(), texte.end(), ',', '.');
     return texte;
 }
+
+// What sorts below every number: no cost before.
+constexpr double kAucun = std::numeric_limits<double>::lowest();
 
 std::string champCsv(const std::string& texte, char separateur) {
     if (texte.find_first_of(std::string(1, separateur) + "\"\r\n") == std::string::npos) return texte;
@@ -40,28 +44,49 @@ std::string entete(const Rapport& rapport) {
 
 }  // namespace
 
+// The cost before and the change of cost are empty (and sort last) when the stock row had no cost.
+const std::vector<ColonneRapport>& colonnesRapport() {
+    using L = const LigneRapport&;
+    using F = FormatCsv;
+    static const std::vector<ColonneRapport> colonnes = {
+        {"Magasin", false, [](L l, F) { return l.magasin; }, nullptr, true},
+        {"Produit", false, [](L l, F) { return l.bilan.code; }, nullptr},
+        {"Désignation", false, [](L l, F) { return l.description; }, nullptr},
+        {"PMUP avant", true,
+         [](L l, F f) { return l.bilan.coutAvant ? nombre(*l.bilan.coutAvant, 4, f) : std::string(); },
+         [](L l) { return l.bilan.coutAvant.value_or(kAucun); }},
+        {"PMUP après", true, [](L l, F f) { return nombre(l.bilan.coutApres, 4, f); },
+         [](L l) { return l.bilan.coutApres; }},
+        {"Écart PMUP", true,
+         [](L l, F f) {
+             return l.bilan.coutAvant ? nombre(l.bilan.coutApres - *l.bilan.coutAvant, 4, f) : std::string();
+         },
+         [](L l) { return l.bilan.coutAvant ? l.bilan.coutApres - *l.bilan.coutAvant : kAucun; }},
+        {"Qté stock (base)", true, [](L l, F f) { return nombre(l.bilan.quantiteBase, 4, f); },
+         [](L l) { return l.bilan.quantiteBase; }},
+        {"Qté recalculée", true, [](L l, F f) { return nombre(l.bilan.quantiteRecalculee, 4, f); },
+         [](L l) { return l.bilan.quantiteRecalculee; }},
+        {"Lignes modifiées", true, [](L l, F) { return std::to_string(l.bilan.lignesModifiees); },
+         [](L l) { return static_cast<double>(l.bilan.lignesModifiees); }},
+        {"Plus grand écart ligne", true, [](L l, F f) { return nombre(l.bilan.plusGrandEcart, 4, f); },
+         [](L l) { return l.bilan.plusGrandEcart; }},
+    };
+    return colonnes;
+}
+
 const std::vector<std::string>& titresRapport() {
-    static const std::vector<std::string> titres = {"Magasin",          "Produit",        "Désignation",
-                                                    "PMUP avant",       "PMUP après",     "Écart PMUP",
-                                                    "Qté stock (base)", "Qté recalculée", "Lignes modifiées",
-                                                    "Plus grand écart ligne"};
+    static const std::vector<std::string> titres = [] {
+        std::vector<std::string> t;
+        for (const ColonneRapport& c : colonnesRapport()) t.push_back(c.titre);
+        return t;
+    }();
     return titres;
 }
 
-// A product's row: the cost before is empty when the stock row had none.
 std::vector<std::string> cellulesRapport(const LigneRapport& ligne, FormatCsv format) {
-    const BilanProduit& b = ligne.bilan;
-    const auto avant = [&](double x) { return b.coutAvant ? nombre(x, 4, format) : std::string(); };
-    return {ligne.magasin,
-            b.code,
-            ligne.description,
-            avant(b.coutAvant.value_or(0)),
-            nombre(b.coutApres, 4, format),
-            avant(b.coutApres - b.coutAvant.value_or(0)),
-            nombre(b.quantiteBase, 4, format),
-            nombre(b.quantiteRecalculee, 4, format),
-            std::to_string(b.lignesModifiees),
-            nombre(b.plusGrandEcart, 4, format)};
+    std::vector<std::string> cellules;
+    for (const ColonneRapport& c : colonnesRapport()) cellules.push_back(c.cellule(ligne, format));
+    return cellules;
 }
 
 std::vector<std::string> lignesTotaux(const Rapport& rapport, FormatCsv format) {
@@ -135,7 +160,7 @@ void ecrireCsv(std::ostream& sortie, const Rapport& rapport, FormatCsv format) {
 
 void imprimerRapport(std::ostream& sortie, const Rapport& rapport) {
     std::vector<ColonneTableau> colonnes;
-    for (std::size_t i = 0; i < titresRapport().size(); ++i) colonnes.push_back({titresRapport()[i], i >= 3});
+    for (const ColonneRapport& c : colonnesRapport()) colonnes.push_back({c.titre, c.nombre});
     std::vector<std::vector<std::string>> lignes;
     for (const LigneRapport& produit : rapport.produits) lignes.push_back(cellulesRapport(produit, FormatCsv::Francais));
     sortie << entete(rapport) << "\n\n";

@@ -12,8 +12,9 @@
 #include "Systeme.h"
 #include "USTOCK.h"
 
-// Numbers with a decimal comma (a French spreadsheet, the windows, the terminal) or a point (scripts).
-enum class FormatCsv { Francais, Point };
+// Numbers with a decimal comma (a French spreadsheet, the terminal), a point (scripts), or a decimal comma
+// with the thousands apart (read in the windows).
+enum class FormatCsv { Francais, Point, Lecture };
 
 struct LigneRapport {
     std::string magasin;
@@ -45,6 +46,17 @@ bool estModifie(const BilanProduit& bilan);
 // A product recalculated again (in the finished products' pass, or in another round of a company run):
 // its state before the first run and after the last, the most lines changed and the largest line change.
 void prolonger(BilanProduit& premier, BilanProduit suivant);
+// A column of the report: its title, whether it holds a number (set to the right, sorted on its value in
+// a window; a text column sorts on its text), its cell, and whether it is the store's, left out of a table
+// of one store. One list for every form of the report.
+struct ColonneRapport {
+    std::string titre;
+    bool nombre;
+    std::string (*cellule)(const LigneRapport& ligne, FormatCsv format);
+    double (*valeur)(const LigneRapport& ligne);  // a number column's sort value
+    bool magasin = false;
+};
+const std::vector<ColonneRapport>& colonnesRapport();
 // The columns' titles, a product's cells and the totals' lines, as every form of the report shows them.
 const std::vector<std::string>& titresRapport();
 std::vector<std::string> cellulesRapport(const LigneRapport& ligne, FormatCsv format);

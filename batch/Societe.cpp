@@ -30,13 +30,14 @@ struct PrixCroise {
     std::vector<std::string> valeurs;
 };
 
+// By kind, document, line (a production's) and product: "T 12 P1", "P 7/2 F".
+using PrixCroises = std::map<std::string, PrixCroise>;
+
 std::string texteExact(double x) {
     char texte[32];
     const auto fin = std::to_chars(texte, texte + sizeof texte, x).ptr;
     return std::string(texte, fin);
 }
-// By kind, document, line (a production's) and product: "T 12 P1", "P 7/2 F".
-using PrixCroises = std::map<std::string, PrixCroise>;
 
 PrixCroises lirePrixCroises(Connexion& base) {
     PrixCroises prix;
@@ -75,6 +76,7 @@ public:
     std::string produitFin() const override { return f_.produitFin(); }
     std::string numeroBon() const override { return f_.numeroBon(); }
     void magasinCommence(int tour, const std::string& magasin) override { f_.magasinCommence(tour, magasin); }
+    void passeCommence(int passe, int produits) override { f_.passeCommence(passe, produits); }
     void produitCommence(const std::string& code) override { f_.produitCommence(code); }
     void produitsRestants(int nombre) override { f_.produitsRestants(nombre); }
     bool confirmer(const std::string&) override { return true; }
@@ -249,8 +251,10 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 if (fenetre.arretDemande()) {
                     rapport_.arrete = true;
                     throw ErreurArret("Recalcul de tous les magasins arrêté à la demande avant de commencer " + ou +
-                                      " : les magasins recalculés avant restent enregistrés ; les prix des produits "
-                                      "ne sont pas encore dérivés. Relancez le recalcul pour le terminer.");
+                                      (bilan.executions > 0 ? " : les magasins recalculés avant restent enregistrés"
+                                                            : " : rien n'est modifié") +
+                                      " ; les prix des produits ne sont pas encore dérivés. Relancez le recalcul "
+                                      "pour le terminer.");
                 }
                 passage.magasins.push_back(magasin);
                 ++bilan.executions;
@@ -265,7 +269,9 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 RecalculLot lot(datam_, form1_);
                 lot.setValidation(validation);
                 lot.setParmiLesMagasins(magasin == bilan.magasinPrix);
-                const std::string avant = " ; les magasins recalculés avant restent enregistrés.\n";
+                const std::string avant = bilan.executions > 1
+                                              ? " ; les magasins recalculés avant restent enregistrés.\n"
+                                              : " ; c'était le premier magasin du recalcul.\n";
                 try {
                     lot.appliquer(fenetreMagasin);
                 } catch (const ErreurArret& arret) {

@@ -38,10 +38,14 @@ void imprimerTableau(std::ostream& sortie, const std::vector<ColonneTableau>& co
     for (const auto& ligne : lignes) imprimer(ligne);
 }
 
-std::string nombreFrancais(double x, int decimales, bool signe) {
+std::string nombreFrancais(double x, int decimales, bool signe, bool milliers) {
     char texte[48];
     std::snprintf(texte, sizeof texte, signe ? "%+.*f" : "%.*f", decimales, x);
     std::string s = texte;
     std::replace(s.begin(), s.end(), '.', ',');
+    if (!milliers) return s;
+    constexpr const char* kEspaceFine = "\u202F";
+    const std::size_t debut = s.find_first_of("0123456789");
+    for (std::size_t fin = std::min(s.find(','), s.size()); fin > debut + 3; fin -= 3) s.insert(fin - 3, kEspaceFine);
     return s;
 }

@@ -14,5 +14,6 @@ struct ColonneTableau {
 void imprimerTableau(std::ostream& sortie, const std::vector<ColonneTableau>& colonnes,
                      const std::vector<std::vector<std::string>>& lignes);
 
-// A decimal comma, a fixed number of decimals, and the sign when asked.
-std::string nombreFrancais(double x, int decimales, bool signe = false);
+// A decimal comma, a fixed number of decimals, and the sign when asked; with milliers, the thousands set
+// apart by a narrow no-break space, as French writes them (for reading; a spreadsheet reads them without).
+std::string nombreFrancais(double x, int decimales, bool signe = false, bool milliers = false);

@@ -1,29 +1,129 @@
 #include "Terminal.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 namespace {
 
 constexpr int kLargeurBarre = 30;
+// After a stop is asked for during the writes: how long the product in hand may take to end, then its
+// interrupted statement, then its cut link; and once the run is over, how long closing the databases may take.
+constexpr auto kDelaiProduit = std::chrono::seconds(2);
+constexpr auto kDelaiInterruption = std::chrono::seconds(3);
+constexpr auto kDelaiCoupure = std::chrono::seconds(3);
+constexpr auto kDelaiFermeture = std::chrono::seconds(3);
 
-volatile std::sig_atomic_t arretRecu = 0;
+enum class Phase { Lecture, Ecriture, Fin };
 
-extern "C" void noterArret(int) { arretRecu = 1; }
+// Shared with the signals' thread; never destroyed, since that thread may outlive main.
+struct Surveillance {
+    std::mutex verrou;
+    std::condition_variable changement;
+    Phase phase = Phase::Lecture;
+    Annulation annulation;
+    int statutArret = 1;
+    int statutFinal = 0;  // once the run is over and said
+    std::atomic<bool> arretRecu{false};
+};
+Surveillance& surveillance() {
+    static auto* const s = new Surveillance;
+    return *s;
+}
+
+void changerDePhase(Phase phase, Annulation annulation, int statutFinal) {
+    Surveillance& s = surveillance();
+    {
+        const std::lock_guard verrou(s.verrou);
+        s.phase = phase;
+        s.annulation = annulation;
+        s.statutFinal = statutFinal;
+    }
+    s.changement.notify_all();
+}
+
+[[noreturn]] void sortir(const std::string& message, int statut) {
+    std::fflush(stdout);
+    const std::string ligne = "\n" + message + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, ligne.data(), ligne.size());
+    ::_exit(statut);
+}
+
+void attendreLesSignaux(sigset_t signaux) {
+    Surveillance& s = surveillance();
+    for (;;) {
+        int signal = 0;
+        if (::sigwait(&signaux, &signal) != 0) continue;
+        const std::string arret = "pmupstock-lot : arrêté à la demande (" +
+                                  std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + ")";
+        std::unique_lock verrou(s.verrou);
+        s.arretRecu = true;
+        if (s.phase == Phase::Lecture) sortir(arret + " avant toute écriture : rien n'est modifié.", s.statutArret);
+        const auto fini = [&] { return s.phase != Phase::Ecriture; };
+        if (!s.changement.wait_for(verrou, kDelaiProduit, fini)) {
+            s.annulation.interrompre();
+            if (!s.changement.wait_for(verrou, kDelaiInterruption, fini)) {
+                s.annulation.couper();
+                if (!s.changement.wait_for(verrou, kDelaiCoupure, fini))
+                    sortir(arret + " ; le produit en cours ne s'achevait pas et la base ne répondait plus : le "
+                           "programme s'arrête sans attendre. Ce qui n'était pas validé est annulé par la base ; les "
+                           "produits validés avant restent enregistrés, sans rapport. Relancez le recalcul.",
+                           s.statutArret);
+            }
+        }
+        // The run is over and said: closing the databases may still wait on a server that no longer answers.
+        s.changement.wait_for(verrou, kDelaiFermeture, [] { return false; });
+        sortir("pmupstock-lot : la fermeture des bases n'aboutit pas (serveur sans réponse) : arrêt sans l'attendre ; "
+               "le recalcul et son rapport étaient terminés.",
+               s.statutFinal);
+    }
+}
 
 }  // namespace
 
-void arreterSurSignal() {
-    struct sigaction action {};
-    action.sa_handler = noterArret;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
+void surveillerSignaux(int statutArret) {
+    surveillance().statutArret = statutArret;
+    sigset_t signaux;
+    sigemptyset(&signaux);
+    sigaddset(&signaux, SIGTERM);
+    sigaddset(&signaux, SIGINT);
+    // Blocked here, so in every thread created from now on: only the signals' thread takes them.
+    pthread_sigmask(SIG_BLOCK, &signaux, nullptr);
+    std::thread(attendreLesSignaux, signaux).detach();
 }
 
-bool TerminalLot::arretDemande() const { return arretRecu != 0; }
+void ecrituresCommencent(Annulation annulation) { changerDePhase(Phase::Ecriture, annulation, 0); }
 
-TerminalLot::TerminalLot(ChoixLot choix, std::FILE* sortie, bool progression)
-    : choix_(std::move(choix)), sortie_(sortie), progression_(progression) {}
+void ecrituresTerminees(int statut) { changerDePhase(Phase::Fin, Annulation(), statut); }
+
+std::string imprimable(const std::string& texte) {
+    std::string sortie;
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        const auto c = static_cast<unsigned char>(texte[i]);
+        const bool c1 = c == 0xC2 && i + 1 < texte.size() && static_cast<unsigned char>(texte[i + 1]) < 0xA0;
+        char echappe[8] = {};
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F)
+            std::snprintf(echappe, sizeof echappe, "\\x%02X", c);
+        else if (c1)
+            std::snprintf(echappe, sizeof echappe, "\\u%04X", static_cast<unsigned char>(texte[++i]));
+        if (echappe[0])
+            sortie += echappe;
+        else
+            sortie += texte[i];
+    }
+    return sortie;
+}
+
+bool TerminalLot::arretDemande() const { return surveillance().arretRecu; }
+
+TerminalLot::TerminalLot(ChoixLot choix, std::FILE* sortie, bool progression, Annulation annulation)
+    : choix_(std::move(choix)), sortie_(sortie), annulation_(annulation), progression_(progression) {}
 
 void TerminalLot::magasinCommence(int tour, const std::string& magasin) {
     informer("Tour " + std::to_string(tour) + ", magasin " + magasin);
@@ -65,15 +165,18 @@ void TerminalLot::finirLigne() {
 
 bool TerminalLot::confirmer(const std::string& question) {
     finirLigne();
-    if (choix_.oui) {
+    bool oui = choix_.oui;
+    if (oui) {
         std::fprintf(sortie_, "%s Oui (--oui)\n", question.c_str());
-        return true;
+    } else {
+        std::fprintf(sortie_, "%s [o/N] ", question.c_str());
+        std::fflush(sortie_);
+        std::string reponse;
+        std::getline(std::cin, reponse);
+        oui = reponse == "o" || reponse == "O" || reponse == "oui" || reponse == "Oui" || reponse == "OUI";
     }
-    std::fprintf(sortie_, "%s [o/N] ", question.c_str());
-    std::fflush(sortie_);
-    std::string reponse;
-    std::getline(std::cin, reponse);
-    return reponse == "o" || reponse == "O" || reponse == "oui" || reponse == "Oui" || reponse == "OUI";
+    if (oui) ecrituresCommencent(annulation_);
+    return oui;
 }
 
 void TerminalLot::informer(const std::string& message) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Connexion.h"
 #include "Lot.h"
 
 struct ChoixLot {
@@ -15,14 +16,27 @@ struct ChoixLot {
     bool oui = false;  // the confirmation answered in advance
 };
 
-// From now on SIGTERM and SIGINT ask the run to stop after the product it is working on.
-void arreterSurSignal();
+// SIGTERM and SIGINT, from the program's start (before any other thread exists): taken by a thread of their
+// own, so that the client library's threads never see them. Until the run's question is answered Oui nothing is
+// written, and a signal ends the program at once with the status given, saying so.
+void surveillerSignaux(int statutArret);
+// From now on a signal stops the run after the product in hand (arretDemande); a product that does not end
+// within seconds (a server that no longer answers) has its statement interrupted, then its link to the server
+// cut: the run ends where it stands, and what it had not committed is rolled back.
+void ecrituresCommencent(Annulation annulation);
+// The run is over and said, ending with that exit status: a signal now only ends the closing of the databases.
+void ecrituresTerminees(int statut);
+
+// The text with its control characters, but the line breaks and tabs, written as \xNN (or \uNNNN): a
+// message naming what a file or an argument held cannot drive the terminal.
+std::string imprimable(const std::string& texte);
 
 class TerminalLot final : public FenetreLot {
 public:
     // progression: redraw one progress line (a terminal) rather than print a line per product. Without
-    // --oui the confirmation is read from standard input, which must then be a terminal.
-    TerminalLot(ChoixLot choix, std::FILE* sortie, bool progression);
+    // --oui the confirmation is read from standard input, which must then be a terminal. annulation: of the
+    // company's connection, for a run that writes (ecrituresCommencent once the question is answered Oui).
+    TerminalLot(ChoixLot choix, std::FILE* sortie, bool progression, Annulation annulation = Annulation());
 
     PorteeRecalcul Portee() const override { return choix_.portee; }
     std::string codeMagasin() const override { return choix_.magasin; }
@@ -52,6 +66,7 @@ private:
 
     ChoixLot choix_;
     std::FILE* sortie_;
+    Annulation annulation_;
     bool progression_;
     std::string produit_;
     int reste_ = 0;

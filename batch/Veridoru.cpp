@@ -56,6 +56,24 @@ std::vector<std::string> lignes(const std::string& octets) {
     return resultat;
 }
 
+// Throws when the lines are not those of a settings file.
+void verifierVeridoru(const std::filesystem::path& dossier, const std::vector<std::string>& lignes) {
+    const auto controle = [](const std::string& ligne) {
+        for (std::size_t i = 0; i < ligne.size(); ++i) {
+            const auto c = static_cast<unsigned char>(ligne[i]);
+            // C0 controls but the tab, DEL, and C1 controls (U+0080 to U+009F, C2 80 to C2 9F in UTF-8).
+            if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+            if (c == 0xC2 && i + 1 < ligne.size() && static_cast<unsigned char>(ligne[i + 1]) < 0xA0) return true;
+        }
+        return false;
+    };
+    if (lignes.size() <= 4 && std::none_of(lignes.begin(), lignes.end(), controle)) return;
+    throw ErreurReglages("Le fichier \"" + trouverVeridoru(dossier).value_or(dossier / kNomEcrit).string() +
+                             "\" n'est pas un fichier de paramètres de Pmupstock : " +
+                             (lignes.size() > 4 ? "il a plus de quatre lignes" : "il contient des caractères de contrôle") +
+                             ". Remettez-y ses lignes (1 ou 0, l'adresse du serveur ou 0, mabase) ou supprimez-le.");
+}
+
 }  // namespace
 
 std::filesystem::path dossierVeridoru(const std::filesystem::path& dossierExecutable) {
@@ -122,6 +140,7 @@ Reglages lireReglages(const std::filesystem::path& dossier) {
     } catch (const std::runtime_error& erreur) {
         throw ErreurReglages(erreur.what());
     }
+    if (lignes) verifierVeridoru(dossier, *lignes);
     Reglages reglages;
     reglages.adresse = adresseServeurConfiguree(lignes);
     try {

@@ -48,5 +48,7 @@ public:
 
 // The settings the file in that folder gives, the one reading of it for both programs: without a file, local
 // databases and a commit after each product. A file that is there but cannot be read or is wrong raises
-// ErreurReglages naming the file and what is wrong, rather than running on settings nobody chose.
+// ErreurReglages naming the file and what is wrong, rather than running on settings nobody chose; so does a
+// file that is no settings file (more than four lines, or control characters: bytes of anything else, whose
+// second line would be taken for a server's address).
 Reglages lireReglages(const std::filesystem::path& dossier);

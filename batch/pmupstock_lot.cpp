@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -92,7 +93,7 @@ int recalculer(const OptionsLot& options, Tdatam& datam, TForm1& form1, const Ch
     demande.rapport = options.rapport;
     demande.format = options.format.value_or(FormatCsv::Francais);
     RecalculLot lot(datam, form1);
-    TerminalLot fenetre(choix, stdout, isatty(STDOUT_FILENO));
+    TerminalLot fenetre(choix, stdout, isatty(STDOUT_FILENO), datam.dbsource.annulation());
     IssueExecution issue;
     try {
         issue = executerRecalcul(datam, form1, lot, fenetre, demande);
@@ -108,7 +109,8 @@ int recalculer(const OptionsLot& options, Tdatam& datam, TForm1& form1, const Ch
     const std::string fin = texteFin(issue);
     const bool enErreur = issue.fin != FinExecution::Terminee || !issue.erreurRapport.empty();
     std::fflush(stdout);
-    std::fputs(fin.c_str(), enErreur ? stderr : stdout);
+    std::fputs(imprimable(fin).c_str(), enErreur ? stderr : stdout);
+    ecrituresTerminees(codeSortie(issue));
     return codeSortie(issue);
 }
 
@@ -124,7 +126,7 @@ int executer(const OptionsLot& options) {
     const std::string& adresse = reglages.adresse;
     const Validation validation = options.validation.value_or(reglages.validation);
     std::string erreurListe;
-    Tdatam datam(adresse, [&](const std::exception& e) { erreurListe = e.what(); });
+    Tdatam datam(adresse, [&](const std::exception& e) { erreurListe = e.what(); }, options.delaiConnexion);
     if (!erreurListe.empty()) throw std::runtime_error(erreurListe);
     if (!datam.socsource.locate("SOCIETE", options.societe))
         throw ErreurChoix("société inconnue : " + options.societe);
@@ -143,7 +145,6 @@ int executer(const OptionsLot& options) {
     }
     form1.pass.close();
 
-    arreterSurSignal();
     ChoixLot choix = options.choix;
     if (options.tousMagasins) return recalculer(options, datam, form1, choix, validation);
 
@@ -152,7 +153,11 @@ int executer(const OptionsLot& options) {
     choix.nomMagasin = form1.Modele.texte("MAGASIN");
     if (!options.historique.empty()) {
         std::ostringstream texte;
-        imprimerHistorique(texte, chargerHistorique(form1, options.historique, choix.magasin));
+        try {
+            imprimerHistorique(texte, chargerHistorique(form1, options.historique, choix.magasin));
+        } catch (const ErreurSaisie& erreur) {
+            throw ErreurChoix(erreur.what());
+        }
         std::fputs(texte.str().c_str(), stdout);
         return kSucces;
     }
@@ -186,6 +191,9 @@ int executer(const OptionsLot& options) {
 int main(int argc, char** argv) {
     // One line at a time even through a pipe, so that an error never lands inside a progress line.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    surveillerSignaux(kArrete);
+    // A report or an output whose reader went away is a write that fails and is said, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     OptionsLot options;
     try {
         options = lireOptions(argc, argv);
@@ -198,14 +206,14 @@ int main(int argc, char** argv) {
             throw ErreurUsage("pas de terminal pour confirmer le recalcul : ajoutez --oui");
         return executer(options);
     } catch (const ErreurUsage& erreur) {
-        std::fprintf(stderr, "pmupstock-lot : %s\nEssayez pmupstock-lot --help.\n", erreur.what());
+        std::fprintf(stderr, "pmupstock-lot : %s\nEssayez pmupstock-lot --help.\n", imprimable(erreur.what()).c_str());
         return kUsage;
     } catch (const ErreurChoix& erreur) {
-        std::fprintf(stderr, "pmupstock-lot : %s\n", erreur.what());
+        std::fprintf(stderr, "pmupstock-lot : %s\n", imprimable(erreur.what()).c_str());
         return kUsage;
     } catch (const std::exception& erreur) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", erreur.what());
+        std::fprintf(stderr, "%s\n", imprimable(erreur.what()).c_str());
         return codeSortie(erreur);
     }
 }

@@ -47,6 +47,7 @@ ApiFirebird chargerApi() {
     charger(bibliotheque, a.infoSql, "isc_dsql_sql_info");
     charger(bibliotheque, a.interpreter, "fb_interpret");
     charger(bibliotheque, a.sqlcode, "isc_sqlcode");
+    charger(bibliotheque, a.annuler, "fb_cancel_operation");
     return a;
 }
 

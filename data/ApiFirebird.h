@@ -25,6 +25,7 @@ struct ApiFirebird {
     decltype(&isc_dsql_sql_info) infoSql;
     decltype(&fb_interpret) interpreter;
     decltype(&isc_sqlcode) sqlcode;
+    decltype(&fb_cancel_operation) annuler;
 };
 
 // Throws ErreurBase naming the libraries tried when none loads.

@@ -1,6 +1,7 @@
 #include "Connexion.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <type_traits>
 
@@ -32,6 +33,20 @@ void ajouterChaine(std::string& dpb, char code, std::string_view valeur) {
     dpb.append(valeur);
 }
 
+// A four-byte whole number, least significant byte first.
+void ajouterEntier(std::string& dpb, char code, std::int32_t valeur) {
+    dpb += code;
+    dpb += static_cast<char>(4);
+    for (int i = 0; i < 4; ++i) dpb += static_cast<char>(static_cast<std::uint32_t>(valeur) >> (8 * i) & 0xFF);
+}
+
+void annuler(std::uint32_t attachement, int comment) noexcept {
+    if (!attachement) return;
+    ISC_STATUS_ARRAY statut;
+    isc_db_handle poignee = attachement;
+    api().annuler(statut, &poignee, comment);
+}
+
 }  // namespace
 
 Connexion::~Connexion() {
@@ -40,6 +55,9 @@ Connexion::~Connexion() {
     } catch (...) {  // a destructor never throws; the server rolls back nothing we rely on
     }
 }
+
+void Annulation::interrompre() const noexcept { annuler(attachement_, fb_cancel_raise); }
+void Annulation::couper() const noexcept { annuler(attachement_, fb_cancel_abort); }
 
 std::string Connexion::chaineAttachement() const {
     if (hote_.empty()) return base_;
@@ -63,14 +81,19 @@ void Connexion::connect() {
     ajouterChaine(dpb, isc_dpb_user_name, compte("ISC_USER", kUtilisateur));
     ajouterChaine(dpb, isc_dpb_password, compte("ISC_PASSWORD", kMotDePasse));
     if (locale) ajouterChaine(dpb, isc_dpb_config, kMoteurEmbarqueSeul);
+    // Without it a server that takes the connection and never answers holds the program for minutes.
+    ajouterEntier(dpb, isc_dpb_connect_timeout, delaiConnexion_);
     ISC_STATUS_ARRAY statut;
     isc_db_handle base = 0;
+    const auto debut = std::chrono::steady_clock::now();
     api().attach(statut, static_cast<short>(chaine.size()), chaine.c_str(), &base, static_cast<short>(dpb.size()),
                  dpb.data());
     try {
         verifier(statut);
     } catch (const ErreurBase& erreur) {
-        throw erreurOuverture(erreur, chaine, locale);
+        // The client library says only that the server rejected the connection when its wait ran out.
+        const bool sansReponse = std::chrono::steady_clock::now() - debut >= std::chrono::seconds(delaiConnexion_);
+        throw erreurOuverture(erreur, chaine, locale, sansReponse ? delaiConnexion_ : 0);
     }
     static const char tpb[] = {isc_tpb_version3,       isc_tpb_write,  isc_tpb_read_committed,
                                isc_tpb_rec_version,    isc_tpb_nowait, isc_tpb_autocommit};

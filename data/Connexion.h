@@ -22,6 +22,24 @@ public:
     virtual void transaction(Etape etape) = 0;
 };
 
+// How long an attachment waits for a server that does not answer, in seconds, unless told otherwise.
+inline constexpr int kDelaiConnexionParDefaut = 15;
+
+// Cancels, from another thread, the call an attachment is running: a statement the server is slow to end, or
+// one a frozen server will never answer. Taken while the connection is attached; harmless once it is not.
+class Annulation {
+public:
+    explicit Annulation(std::uint32_t attachement = 0) : attachement_(attachement) {}
+    // The statement running fails at once with the server's "operation was cancelled"; nothing when none runs.
+    void interrompre() const noexcept;
+    // The link to the server is cut: the running call fails at once and the server rolls back what the
+    // attachment had not committed (a server attachment only; the local engine has no link to cut).
+    void couper() const noexcept;
+
+private:
+    std::uint32_t attachement_;
+};
+
 class Connexion {
 public:
     Connexion() = default;
@@ -38,6 +56,8 @@ public:
 
     // What the server is given: "base", "hote:base", or "hote/port:base" (port 0 stands for 3050).
     std::string chaineAttachement() const;
+    // How long connect() waits for a server that does not answer before it fails, in seconds.
+    void setDelaiConnexion(int secondes) { delaiConnexion_ = secondes; }
 
     // Attaches and starts the transaction; nothing when already connected.
     void connect();
@@ -45,6 +65,7 @@ public:
     // commits and detaches; nothing when not connected.
     void disconnect();
     bool connected() const { return base_poignee_ != 0; }
+    Annulation annulation() const { return Annulation(base_poignee_); }
 
     void setEnregistreur(std::shared_ptr<Enregistreur> enregistreur) { enregistreur_ = std::move(enregistreur); }
 
@@ -65,6 +86,7 @@ private:
     std::string hote_;
     int port_ = 0;
     std::string base_;
+    int delaiConnexion_ = kDelaiConnexionParDefaut;
     std::uint32_t base_poignee_ = 0;
     std::uint32_t transactionAuto_ = 0;
     std::uint32_t transactionExplicite_ = 0;

@@ -1,10 +1,15 @@
 #include "Explication.h"
 
+#include <grp.h>
 #include <ibase.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -58,12 +63,44 @@ std::string aliasInconnu(const std::string& alias) {
                               "liste des sociétés)";
     const std::string ouServeur = ", ou indiquez l'adresse du serveur dans les paramètres de connexion si la liste "
                                   "est sur un serveur.";
-    std::string phrase = "l'alias " + alias + " n'est défini dans aucun databases.conf de ce poste. ";
+    const std::string phrase = "l'alias " + alias + " n'est défini dans aucun databases.conf de ce poste. ";
     const char* racine = std::getenv("FIREBIRD");
     if (!(racine && *racine) && !std::ifstream(configuration))
         return phrase + "Installez le paquet firebird3.0-server, qui crée " + configuration + ", puis ajoutez-y " +
                ligne + ouServeur;
     return phrase + "Ajoutez à " + configuration + " " + ligne + ouServeur;
+}
+
+// The engine's lock folder: FIREBIRD_LOCK, or the one Debian's packages give it.
+std::string dossierVerrous() {
+    const char* dossier = std::getenv("FIREBIRD_LOCK");
+    std::string chemin = dossier && *dossier ? dossier : "/tmp/firebird";
+    while (chemin.size() > 1 && chemin.back() == '/') chemin.pop_back();
+    return chemin;
+}
+
+// The engine's text names the lock folder, or a file in it.
+bool nommeLeDossierVerrous(const std::string& texteServeur) {
+    return texteServeur.find(dossierVerrous() + "/") != std::string::npos;
+}
+
+// What to do when the lock folder cannot be used: join the group that owns it, when this account is not in it.
+std::string conseilGroupeFirebird() {
+    const group* groupe = ::getgrnam("firebird");
+    if (groupe) {
+        std::vector<gid_t> groupes(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+        const int nombre = ::getgroups(static_cast<int>(groupes.size()), groupes.data());
+        groupes.resize(static_cast<std::size_t>(std::max(nombre, 0)));
+        const bool membre = ::getegid() == groupe->gr_gid ||
+                            std::find(groupes.begin(), groupes.end(), groupe->gr_gid) != groupes.end();
+        if (!membre) {
+            const passwd* compte = ::getpwuid(::geteuid());
+            const std::string nom = compte ? compte->pw_name : std::to_string(::geteuid());
+            return "Le compte " + nom + " n'est pas dans le groupe firebird, à qui ce dossier est réservé : faites-le "
+                   "ajouter au groupe (en root : adduser " + nom + " firebird), puis ouvrez une nouvelle session.";
+        }
+    }
+    return "Vérifiez que ce compte peut écrire dans ce dossier (il est d'ordinaire réservé au groupe firebird).";
 }
 
 }  // namespace
@@ -87,8 +124,20 @@ NatureErreur natureDuCode(long code) {
         case isc_net_connect_err:
             return NatureErreur::ServeurInjoignable;
         case isc_io_error:
-        case isc_bad_db_format:
             return NatureErreur::FichierIntrouvable;
+        case isc_bad_db_format:
+        case isc_bug_check:
+        case isc_db_corrupt:
+        case isc_badpage:
+        case isc_page_type_err:
+            return NatureErreur::BaseEndommagee;
+        case isc_no_priv:
+        case isc_read_only_database:
+            return NatureErreur::Interdit;
+        case isc_cancelled:
+            return NatureErreur::Annulee;
+        case isc_string_truncation:
+            return NatureErreur::ValeurTropLongue;
         case isc_login:
             return NatureErreur::AccesRefuse;
         case isc_dsql_relation_err:
@@ -122,49 +171,67 @@ std::string ligneDetail(const std::string& texteServeur) {
     return ligne;
 }
 
-ErreurBase erreurOuverture(const ErreurBase& serveur, const std::string& chaine, bool locale) {
-    const std::string base = "Impossible d'ouvrir la base de données « " + chaine + " » : ";
-    std::string phrase;
-    switch (natureErreur(serveur)) {
+namespace {
+
+// Why an attachment failed and what to do, after "Impossible d'ouvrir la base de données « … » : ".
+std::string causeOuverture(const ErreurBase& serveur, const std::string& chaine, bool locale, int secondesSansReponse) {
+    const std::string leServeur = locale ? "le serveur" : "le serveur " + chaine.substr(0, chaine.find(':'));
+    const NatureErreur nature = natureErreur(serveur);
+    if (!locale && secondesSansReponse > 0 &&
+        (nature == NatureErreur::Autre || nature == NatureErreur::ServeurInjoignable ||
+         nature == NatureErreur::LiaisonPerdue))
+        return leServeur + " ne répond pas : il a pris la connexion mais n'a rien répondu en " +
+               std::to_string(secondesSansReponse) + " s. Vérifiez que le serveur Firebird fonctionne à cette "
+               "adresse (il peut être bloqué ou surchargé) et que le réseau le joint.";
+    if (locale && nommeLeDossierVerrous(serveur.texteServeur()))
+        return "le moteur local ne peut pas utiliser son dossier de verrous « " + dossierVerrous() + " ». " +
+               conseilGroupeFirebird();
+    std::string fichier = fichierNomme(serveur.texteServeur());
+    switch (nature) {
         case NatureErreur::ServeurInjoignable:
-            phrase = base + "le serveur ne répond pas. Vérifiez l'adresse du serveur dans les paramètres de "
-                            "connexion et que le serveur Firebird est démarré.";
-            break;
-        case NatureErreur::FichierIntrouvable: {
-            std::string fichier = fichierNomme(serveur.texteServeur());
+            return leServeur + " ne répond pas. Vérifiez l'adresse du serveur dans les paramètres de connexion et que "
+                               "le serveur Firebird est démarré.";
+        case NatureErreur::BaseEndommagee:
+            return "le fichier n'est pas une base de données lisible : il est endommagé, ou ce n'est pas une base "
+                   "Firebird. Faites vérifier la base (gfix -v -full) ou restaurer sa dernière sauvegarde ; rien n'y "
+                   "a été écrit.";
+        case NatureErreur::Interdit:
+            return locale ? "ce compte n'a que le droit de lire le fichier, et le recalcul doit y écrire. Donnez-lui "
+                            "le droit d'écrire sur le fichier (par exemple par le groupe firebird)."
+                          : "le serveur n'a que le droit de lire le fichier, et le recalcul doit y écrire. Donnez à "
+                            "l'utilisateur du serveur Firebird le droit d'écrire sur le fichier.";
+        case NatureErreur::FichierIntrouvable:
             // The engine names an alias by itself: the user needs the file behind it, or where to define it.
             if (locale && !fichier.empty() && fichier.find('/') == std::string::npos) {
                 const std::string cible = fichierDeLAlias(fichier);
-                if (cible.empty()) {
-                    phrase = base + aliasInconnu(fichier);
-                    break;
-                }
+                if (cible.empty()) return aliasInconnu(fichier);
                 fichier = cible + " (alias " + fichier + ")";
             }
-            phrase = base + "le fichier " + (fichier.empty() ? "" : "« " + fichier + " » ") +
-                     "est introuvable ou illisible" + (locale ? " sur ce poste" : " sur le serveur") +
-                     ". Vérifiez le chemin de la société ou l'alias dans databases.conf" +
-                     (locale ? ", ou indiquez l'adresse du serveur dans les paramètres de connexion si la base "
-                               "est sur un serveur."
-                             : ".");
-            break;
-        }
+            return "le fichier " + (fichier.empty() ? "" : "« " + fichier + " » ") + "est introuvable ou illisible" +
+                   (locale ? " sur ce poste" : " sur le serveur") +
+                   ". Vérifiez le chemin de la société ou l'alias dans databases.conf" +
+                   (locale ? ", ou indiquez l'adresse du serveur dans les paramètres de connexion si la base est sur "
+                             "un serveur."
+                           : ".");
         case NatureErreur::BaseOccupee:
-            phrase = base + "un autre programme de ce poste l'a déjà ouverte, et le moteur local n'y laisse entrer "
-                            "qu'un programme à la fois. Fermez l'autre programme (pmupstock ou pmupstock-lot), ou "
-                            "passez par un serveur : adresse 127.0.0.1 dans les paramètres de connexion.";
-            break;
+            return "un autre programme de ce poste l'a déjà ouverte, et le moteur local n'y laisse entrer qu'un "
+                   "programme à la fois. Fermez l'autre programme (pmupstock ou pmupstock-lot), ou passez par un "
+                   "serveur : adresse 127.0.0.1 dans les paramètres de connexion.";
         case NatureErreur::AccesRefuse:
-            phrase = base + "le serveur a refusé l'utilisateur ou le mot de passe. Indiquez-les dans les "
-                            "variables d'environnement ISC_USER et ISC_PASSWORD.";
-            break;
+            return "le serveur a refusé l'utilisateur ou le mot de passe. Indiquez-les dans les variables "
+                   "d'environnement ISC_USER et ISC_PASSWORD.";
         case NatureErreur::LiaisonPerdue:
-            phrase = base + "la liaison avec le serveur a été coupée. Réessayez.";
-            break;
+            return "la liaison avec le serveur a été coupée. Réessayez.";
         default:
-            phrase = base + "le serveur a refusé l'ouverture.";
-            break;
+            return "le serveur a refusé l'ouverture.";
     }
+}
+
+}  // namespace
+
+ErreurBase erreurOuverture(const ErreurBase& serveur, const std::string& chaine, bool locale, int secondesSansReponse) {
+    const std::string phrase = "Impossible d'ouvrir la base de données « " + chaine +
+                               " » : " + causeOuverture(serveur, chaine, locale, secondesSansReponse);
     return ErreurBase(avecDetail(phrase, serveur.texteServeur()), serveur.codes(), serveur.sqlcode(),
                       serveur.texteServeur());
 }
@@ -185,6 +252,17 @@ ErreurBase expliquerErreur(const ErreurBase& erreur, const std::string& sujet, c
         case NatureErreur::StructureIncomplete:
             phrase = "La base de la société n'a pas une table ou une colonne attendue (travail sur " + sujet +
                      ") : elle n'est pas une base de gestion de stock complète.";
+            break;
+        case NatureErreur::BaseEndommagee:
+            phrase = "La base de la société est endommagée (travail sur " + sujet + ") : faites-la vérifier "
+                     "(gfix -v -full) ou restaurer sa dernière sauvegarde avant de relancer l'opération.";
+            break;
+        case NatureErreur::Interdit:
+            phrase = "L'utilisateur de la base n'a pas le droit de faire ce travail sur " + sujet +
+                     " : donnez-lui ce droit, ou indiquez un autre compte dans ISC_USER et ISC_PASSWORD.";
+            break;
+        case NatureErreur::Annulee:
+            phrase = "Le travail sur " + sujet + " a été interrompu à la demande.";
             break;
         default:
             phrase = "La base de données a refusé une opération sur " + sujet + ".";

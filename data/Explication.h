@@ -14,14 +14,20 @@ enum class NatureErreur {
     BaseOccupee,          // another program of this machine holds the file for itself (the engine's Super mode)
     AccesRefuse,          // the server refused the user name or the password
     StructureIncomplete,  // a table or a column the statement names is missing
+    BaseEndommagee,       // the file is not a database the engine can read, or its pages are damaged
+    Interdit,             // no permission: the file (when opening) or the table (the database's own rights)
+    Annulee,              // cancelled from another thread (a stop asked for)
+    ValeurTropLongue,     // a text longer than its column (a code no row can have)
     Autre,
 };
 
 // From the first code of the error's status vector that tells.
 NatureErreur natureErreur(const ErreurBase& erreur);
 
-// The error of an attachment to `chaine` that failed; `locale`: opened by this machine's embedded engine.
-ErreurBase erreurOuverture(const ErreurBase& serveur, const std::string& chaine, bool locale);
+// The error of an attachment to `chaine` that failed; `locale`: opened by this machine's embedded engine;
+// `secondesSansReponse`: the wait for the server ran out after that many seconds (0: it did not).
+ErreurBase erreurOuverture(const ErreurBase& serveur, const std::string& chaine, bool locale,
+                           int secondesSansReponse = 0);
 
 // The error met while working on `sujet` ("le produit P1"), explained, with what the failure left written;
 // an explained error is kept as it is.

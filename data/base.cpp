@@ -18,7 +18,7 @@ std::string baseListeSocietes(const std::string& adresseServeur) {
     return adresseServeur.empty() ? "mabase" : adresseServeur + ":mabase";
 }
 
-Tdatam::Tdatam(std::string adresseServeur, const RapportErreur& rapport)
+Tdatam::Tdatam(std::string adresseServeur, const RapportErreur& rapport, int delaiConnexion)
     : upprod(dbsource, kUpprod),
       upprod1(dbsource, "update produit p set p.P_DistHT=p.PUHT + (p.Marg_dist * p.PUHT) / 100\n"
                         "where p.Marg_dist<>0 and p.P_DistHT is distinct from cast(p.PUHT + (p.Marg_dist * "
@@ -39,6 +39,8 @@ Tdatam::Tdatam(std::string adresseServeur, const RapportErreur& rapport)
                         "where p.Marg_Vent5<>0 and p.PRIX_VENT5 is distinct from cast(p.PUHT + (p.Marg_Vent5 * "
                         "p.PUHT) / 100 as type of column produit.PRIX_VENT5);"),
       adresseServeur_(std::move(adresseServeur)) {
+    societe.setDelaiConnexion(delaiConnexion);
+    dbsource.setDelaiConnexion(delaiConnexion);
     socsource.setTri("SOCIETE");
     societe.setDatabase("mabase");
     try {

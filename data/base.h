@@ -19,8 +19,9 @@ public:
     // Shows an error raised during creation; creation goes on all the same.
     using RapportErreur = std::function<void(const std::exception&)>;
 
-    // adresseServeur is the configured server address, empty for local connections.
-    Tdatam(std::string adresseServeur, const RapportErreur& rapport);
+    // adresseServeur is the configured server address, empty for local connections; delaiConnexion how long
+    // both connections wait for a server that does not answer, in seconds.
+    Tdatam(std::string adresseServeur, const RapportErreur& rapport, int delaiConnexion = kDelaiConnexionParDefaut);
     Tdatam(const Tdatam&) = delete;
     Tdatam& operator=(const Tdatam&) = delete;
 

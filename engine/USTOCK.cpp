@@ -162,19 +162,26 @@ void TForm1::preparerRecalcul() {
 }
 
 BilanProduit TForm1::RecalculerProduit(const std::string& codeProduit, const std::string& codeMagasin,
-                                       const std::string& majPrixAchat) {
-    return rejouer(codeProduit, codeMagasin, majPrixAchat, true, nullptr);
+                                       const std::string& majPrixAchat, Historique* rejeu) {
+    if (!rejeu) return rejouer(codeProduit, codeMagasin, majPrixAchat, true, nullptr);
+    rejouerEnGardant(*rejeu, codeProduit, codeMagasin, majPrixAchat, true);
+    return rejeu->bilan;
 }
 
 Historique TForm1::HistoriqueProduit(const std::string& codeProduit, const std::string& codeMagasin) {
     Historique historique;
-    const BilanProduit bilan =
-        rejouer(codeProduit, codeMagasin, {}, false, [&](const LigneMouvement& ligne, const EtatCout& etat) {
-            historique.mouvements.push_back({ligne, etat});
-        });
-    historique.ouverture = ouverture_;
-    historique.bilan = bilan;
+    rejouerEnGardant(historique, codeProduit, codeMagasin, {}, false);
     return historique;
+}
+
+void TForm1::rejouerEnGardant(Historique& historique, const std::string& codeProduit,
+                              const std::string& codeMagasin, const std::string& majPrixAchat, bool ecriture) {
+    historique.mouvements.clear();
+    historique.bilan = rejouer(codeProduit, codeMagasin, majPrixAchat, ecriture,
+                               [&](const LigneMouvement& ligne, const EtatCout& etat) {
+                                   historique.mouvements.push_back({ligne, etat});
+                               });
+    historique.ouverture = ouverture_;
 }
 
 BilanProduit TForm1::rejouer(const std::string& codeProduit, const std::string& codeMagasin,

@@ -53,9 +53,10 @@ public:
     // Replays the product's journal in the store from its opening stock row and stores the final cost
     // in the stock row; with majPrixAchat exactly "OUI" the product's purchase price takes the price of its
     // last incoming transfer, entry or production. Any error stops the call where it stands: run it in a
-    // transaction of its own for the product to be written whole or not at all.
+    // transaction of its own for the product to be written whole or not at all. With rejeu, the replay is
+    // kept there movement by movement, as the history shows it.
     BilanProduit RecalculerProduit(const std::string& codeProduit, const std::string& codeMagasin,
-                                   const std::string& majPrixAchat);
+                                   const std::string& majPrixAchat, Historique* rejeu = nullptr);
     // The same replay with every statement passed over: nothing is written.
     Historique HistoriqueProduit(const std::string& codeProduit, const std::string& codeMagasin);
 
@@ -149,6 +150,9 @@ private:
     using Observateur = std::function<void(const LigneMouvement&, const EtatCout&)>;
     BilanProduit rejouer(const std::string& codeProduit, const std::string& codeMagasin,
                          const std::string& majPrixAchat, bool ecriture, const Observateur& apresChaqueLigne);
+    // The replay kept in historique.
+    void rejouerEnGardant(Historique& historique, const std::string& codeProduit, const std::string& codeMagasin,
+                          const std::string& majPrixAchat, bool ecriture);
 
     EtatCout etat_;
     EtatCout ouverture_;

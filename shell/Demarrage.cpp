@@ -17,14 +17,16 @@ namespace {
 constexpr const char* kOffreParametres =
     "\n\nVoulez-vous ouvrir les paramètres de connexion pour corriger l'adresse du serveur ?";
 
-// The company list could not be opened at start-up (erreur). When its database could not be reached, the
-// user may correct the settings, and the list is tried again with the address given, for as long as the
-// user asks; any other failure is only shown.
+// The company list could not be opened at start-up (erreur). The user may correct the settings, or try
+// again as they are (another program held the list's database), for as long as the list cannot be reached;
+// Non goes on without it, the company box trying it again when it is opened.
 void reprendreListeSocietes(Tdatam& datam, TFConnection& FConnection, const ui::Dialogues& dialogues,
                             std::string erreur) {
     while (!datam.societe.connected()) {
-        if (!dialogues.confirmer(QString::fromStdString(erreur) + QString::fromUtf8(kOffreParametres))) return;
-        if (FConnection.exec() != QDialog::Accepted) return;
+        const ui::Dialogues::Reponse reponse =
+            dialogues.confirmerOuReessayer(QString::fromStdString(erreur) + QString::fromUtf8(kOffreParametres));
+        if (reponse == ui::Dialogues::Reponse::Non) return;
+        if (reponse == ui::Dialogues::Reponse::Oui && FConnection.exec() != QDialog::Accepted) return;
         try {
             datam.reprendreListe(FConnection.EIP->text().toStdString());
             return;
@@ -42,6 +44,11 @@ int demarrer(ui::Application& application, const ui::Dialogues& dialogues, const
     // Created directly, before the main window, so that it never becomes the main window.
     TFConnection FConnection(dossier, dialogues, application);
     if (montrerParametres || !trouverVeridoru(dossier)) FConnection.exec();
+    // A settings file the batch refuses is said so, with the dialog to correct it.
+    if (!FConnection.refusValidation().empty() &&
+        dialogues.confirmer(QString::fromStdString(FConnection.refusValidation()) +
+                            QStringLiteral("\n\nVoulez-vous ouvrir les paramètres de connexion pour le corriger ?")))
+        FConnection.exec();
 
     TFtransfert Ftransfert(*FConnection.EIP, application, dialogues);
     Ftransfert.show();
@@ -52,7 +59,7 @@ int demarrer(ui::Application& application, const ui::Dialogues& dialogues, const
     TFacces Facces(dialogues);
     TForm1 Form1(datam.dbsource);
     TFMajTarifs FMajTarifs(datam, Form1, dialogues);
-    FMajTarifs.setValidation(FConnection.validation());
+    FMajTarifs.setValidation(FConnection.validation(), FConnection.refusValidation());
 
     // Each window reaches the others once all exist.
     Facces.lier(Form1.pass);

@@ -82,7 +82,13 @@ TFConnection::TFConnection(std::filesystem::path dossier, const ui::Dialogues& d
     libelleValid->setBuddy(Valid);
     grille->addWidget(libelleValid, 3, 0, Qt::AlignRight);
     grille->addWidget(Valid, 3, 1);
-    grille->addWidget(ValidN, 3, 2, Qt::AlignLeft);
+    auto* libelleN = new QLabel(QStringLiteral("&N :"), panneau);
+    libelleN->setBuddy(ValidN);
+    auto* ligneN = new QHBoxLayout;
+    ligneN->addWidget(libelleN);
+    ligneN->addWidget(ValidN);
+    ligneN->addStretch();
+    grille->addLayout(ligneN, 3, 2);
     grille->setColumnMinimumWidth(1, 170);
     grille->setColumnStretch(2, 1);
 
@@ -99,13 +105,14 @@ TFConnection::TFConnection(std::filesystem::path dossier, const ui::Dialogues& d
     contenu->addStretch();
     contenu->addLayout(boutons);
 
-    // Top to bottom, then the buttons left to right.
+    // The dialog's own order (Serveur, address, Annuler, OK, Config), then the validation and its number.
     setTabOrder(SER, EIP);
-    setTabOrder(EIP, Conf);
+    setTabOrder(EIP, RzBitBtn2);
+    setTabOrder(RzBitBtn2, ValiderSociete);
+    setTabOrder(ValiderSociete, Conf);
     setTabOrder(Conf, Valid);
     setTabOrder(Valid, ValidN);
-    setTabOrder(ValidN, ValiderSociete);
-    setTabOrder(ValiderSociete, RzBitBtn2);
+    SER->setFocus();
 
     // activated, not currentIndexChanged: only the user's choice runs the handler, not FormCreate setting
     // the boxes.
@@ -138,11 +145,13 @@ void TFConnection::FormCreate() {
     SERChange();
     EIP->setText(QString::fromStdString(adresseServeurConfiguree(lignes)));
     Conf->setCurrentIndex(ligne(2) == QLatin1String("mabase1") ? 1 : 0);
-    // A fourth line the dialog does not understand leaves the default: after each product.
+    // The batch's own reading of the file: a validation it refuses leaves the default shown, and is told at
+    // start-up.
     Validation validation;
     try {
-        validation = lireValidation(validationConfiguree(lignes));
-    } catch (const ErreurSaisie&) {
+        validation = lireReglages(dossier_).validation;
+    } catch (const ErreurReglages& refus) {
+        refusValidation_ = refus.what();
     }
     Valid->setCurrentIndex(validation.produits == 1 ? 0 : validation.produits == 0 ? 1 : 2);
     if (validation.produits > 1) ValidN->setValue(validation.produits);
@@ -175,6 +184,7 @@ void TFConnection::ValiderSocieteClick() {
     const Validation choisie = validation();
     if (choisie.produits != 1) lignes.push_back(choisie.produits == 0 ? "lot" : std::to_string(choisie.produits));
     ecrireVeridoru(dossier_, lignes);
+    refusValidation_.clear();
     accept();
 }
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <filesystem>
+#include <string>
 
 #include "Application.h"
 #include "Dialogues.h"
@@ -34,6 +35,8 @@ public:
     QPushButton* RzBitBtn2;
 
     Validation validation() const;
+    // Why the settings file's validation line was refused; empty when it was read, or a file was written since.
+    const std::string& refusValidation() const { return refusValidation_; }
 
 protected:
     void keyPressEvent(QKeyEvent* evenement) override;
@@ -47,4 +50,5 @@ private:
 
     std::filesystem::path dossier_;
     ui::Application& application_;
+    std::string refusValidation_;
 };

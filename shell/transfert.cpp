@@ -13,6 +13,8 @@
 namespace {
 
 const QSize kTailleImage(257, 281);
+// The icon and the buttons of a title bar, with their margins.
+constexpr int kBoutonsDeTitre = 120;
 
 }  // namespace
 
@@ -49,7 +51,11 @@ TFtransfert::TFtransfert(const QLineEdit& EIP, ui::Application& application, con
     cadre->setContentsMargins(8, 8, 8, 8);
     cadre->setSpacing(6);
     cadre->addWidget(Label1);
-    cadre->addWidget(Image1);
+    cadre->addWidget(Image1, 0, Qt::AlignHCenter);
+    // Wide enough for its whole title beside the buttons a window manager puts in the title bar.
+    QFont titre = font();
+    titre.setBold(true);
+    Label1->setMinimumWidth(QFontMetrics(titre).horizontalAdvance(windowTitle()) + kBoutonsDeTitre);
 
     dialogues.relier(bouton, &QPushButton::clicked, this, &TFtransfert::boutonClick);
     move(281, 69);
@@ -60,6 +66,7 @@ void TFtransfert::lier(Tdatam& datam, TFacces& Facces, TForm1& Form1, QWidget& F
     choixSociete = new ui::BoiteRecherche(datam.socsource, "SOCIETE", {"RAISONSOCIALE"}, dialogues_, this);
     choixSociete->setObjectName(QStringLiteral("choixSociete"));
     choixSociete->setFixedWidth(185);
+    choixSociete->setAvantOuverture([this] { rouvrirListeSocietes(); });
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, choixSociete, 0, Qt::AlignLeft);
     // Shown now, not when the layout gets to it, so that the keyboard can start in it; then Activer, as they
     // stand.
@@ -89,6 +96,11 @@ void TFtransfert::boutonClick() {
     Requete& socsource = liens_->datam.socsource;
     QWidget& FMajTarifs = liens_->FMajTarifs;
 
+    // Without the list there is no company's folder to open: the list's own failure is the cause to tell.
+    if (!socsource.active()) {
+        rouvrirListeSocietes();
+        choixSociete->recharger();
+    }
     ouvrirSociete(socsource, EIP_.text().toStdString(), liens_->Form1);
     if (liens_->Facces.exec() != QDialog::Accepted) {
         ui::curseurParDefaut();
@@ -101,6 +113,15 @@ void TFtransfert::boutonClick() {
     FMajTarifs.show();
     FMajTarifs.raise();
     FMajTarifs.activateWindow();
+}
+
+void TFtransfert::rouvrirListeSocietes() {
+    Tdatam& datam = liens_->datam;
+    if (datam.socsource.active()) return;
+    if (datam.societe.connected())
+        datam.socsource.open();
+    else
+        datam.reprendreListe(EIP_.text().toStdString());
 }
 
 void TFtransfert::FormClose() {

@@ -40,6 +40,9 @@ protected:
 private:
     void boutonClick();
     void FormClose();
+    // The company list opened again when it could not be at start-up (its database held by another program,
+    // or unreachable); its error names the list's own cause.
+    void rouvrirListeSocietes();
 
     struct Liens {
         Tdatam& datam;

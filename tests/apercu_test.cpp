@@ -11,8 +11,15 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <algorithm>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QMouseEvent>
+#include <QCategoryAxis>
+#include <QValueAxis>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -66,32 +73,60 @@ protected:
     }
 };
 
-TEST_F(ApercuTest, TableauTrieExporteEtHistoriqueAuDoubleClic) {
+TEST_F(ApercuTest, TableauTrieExporteEtHistoriqueAuDoubleClicEtAEntree) {
+    soc.produit("P4", "Huile", "OUI", "A", 1);
+    soc.stock("P4", "M1", 9, 1);
+    soc.sql("update stock set puht = pmup where c_produit = 'P4'");
+    soc.ligneEntree(1, 3, "P4", 1, 1, 8);  // P4 from 9 to 8.5
+    soc.sql("update stock set pmup = 1234567.89, puht = 1234567.89, q_stockdebex = 0 where c_produit = 'P2'");
+    form1->produit.close();
+    form1->produit.open();
     std::vector<std::pair<std::string, std::string>> ouverts;
     TFApercu apercuFenetre(apercu(), dialogues, [&](const std::string& p, const std::string& m) { ouverts.push_back({p, m}); });
     apercuFenetre.show();
     QTableView& tableau = *apercuFenetre.Tableau;
-    // Largest change first, the products whose stock row had no cost after; every product of M1's list.
-    EXPECT_EQ(colonne(tableau, 1), (QStringList{"P1", "P2", "N1", "P3"}));
-    EXPECT_EQ(colonne(tableau, 5), (QStringList{"1,0000", "0,2500", "", ""})) << "N1 and P3 have no stock row in M1";
+    // Largest change first, as an absolute value; the products whose stock row had no cost after.
+    EXPECT_EQ(colonne(tableau, 1), (QStringList{"P2", "P1", "P4", "N1", "P3"}));
+    EXPECT_EQ(colonne(tableau, 5), (QStringList{QString::fromUtf8("-1\u202F234\u202F562,3900"), "1,0000", "-0,5000",
+                                                "", ""}))
+        << "N1 and P3 have no stock row in M1; thousands set apart";
+    EXPECT_TRUE(tableau.isColumnHidden(0)) << "one store: named in the heading";
+    EXPECT_EQ(tableau.horizontalHeader()->sortIndicatorSection(), -1) << "no sort arrow over the absolute order";
+    EXPECT_LE(tableau.verticalHeader()->defaultSectionSize(), tableau.fontMetrics().height() + 8) << "dense rows";
+    EXPECT_LE(apercuFenetre.width(), 1180);
+    EXPECT_EQ(tableau.horizontalScrollBar()->maximum(), 0) << "every column in sight";
 
-    // A click on a header sorts on that column, a second click the other way.
+    // A click on a header sorts on that column, a second click the other way; "Écart PMUP" on its sign.
     const QHeaderView& entetes = *tableau.horizontalHeader();
-    const QPoint produit(entetes.sectionViewportPosition(1) + 5, entetes.height() / 2);
-    QTest::mouseClick(entetes.viewport(), Qt::LeftButton, {}, produit);
+    const auto cliquerEntete = [&](int c) {
+        QTest::mouseClick(entetes.viewport(), Qt::LeftButton, {},
+                          QPoint(entetes.sectionViewportPosition(c) + 5, entetes.height() / 2));
+    };
+    cliquerEntete(1);
     const QStringList premier = colonne(tableau, 1);
-    QTest::mouseClick(entetes.viewport(), Qt::LeftButton, {}, produit);
+    cliquerEntete(1);
     const QStringList second = colonne(tableau, 1);
-    EXPECT_TRUE((premier == QStringList{"N1", "P1", "P2", "P3"} && second == QStringList{"P3", "P2", "P1", "N1"}) ||
-                (second == QStringList{"N1", "P1", "P2", "P3"} && premier == QStringList{"P3", "P2", "P1", "N1"}));
+    const QStringList croissant{"N1", "P1", "P2", "P3", "P4"};
+    QStringList decroissant = croissant;
+    std::reverse(decroissant.begin(), decroissant.end());
+    EXPECT_TRUE((premier == croissant && second == decroissant) || (second == croissant && premier == decroissant));
+    cliquerEntete(5);
+    if (entetes.sortIndicatorOrder() == Qt::AscendingOrder) cliquerEntete(5);
+    EXPECT_EQ(colonne(tableau, 1).mid(0, 3), (QStringList{"P1", "P4", "P2"})) << "signed, largest first";
+    QTest::mouseClick(apercuFenetre.Classer, Qt::LeftButton);
+    EXPECT_EQ(colonne(tableau, 1), (QStringList{"P2", "P1", "P4", "N1", "P3"}));
 
-    // A double click on P2's row.
-    const int rangee = static_cast<int>(colonne(tableau, 1).indexOf("P2"));
-    const QRect rectangle = tableau.visualRect(tableau.model()->index(rangee, 2));
+    // A double click on P4's row, then Enter on P1's.
+    const auto rectangle = [&](const char* produit) {
+        return tableau.visualRect(tableau.model()->index(static_cast<int>(colonne(tableau, 1).indexOf(produit)), 2));
+    };
     // A double click comes after the first click of its pair.
-    QTest::mouseClick(tableau.viewport(), Qt::LeftButton, {}, rectangle.center());
-    QTest::mouseDClick(tableau.viewport(), Qt::LeftButton, {}, rectangle.center());
-    EXPECT_EQ(ouverts, (std::vector<std::pair<std::string, std::string>>{{"P2", "M1"}}));
+    QTest::mouseClick(tableau.viewport(), Qt::LeftButton, {}, rectangle("P4").center());
+    QTest::mouseDClick(tableau.viewport(), Qt::LeftButton, {}, rectangle("P4").center());
+    QTest::mouseClick(tableau.viewport(), Qt::LeftButton, {}, rectangle("P1").center());
+    QTest::keyClick(&tableau, Qt::Key_Return);
+    EXPECT_EQ(ouverts, (std::vector<std::pair<std::string, std::string>>{{"P4", "M1"}, {"P1", "M1"}}));
+    EXPECT_TRUE(apercuFenetre.isVisible()) << "Enter opens the history, it does not close the preview";
 
     // Exporter…: the program's own dialog offers a name in the reports' folder, which the user takes.
     QString chemin;
@@ -116,26 +151,100 @@ TEST_F(ApercuTest, TableauTrieExporteEtHistoriqueAuDoubleClic) {
     const std::string csv((std::istreambuf_iterator<char>(fichier)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF" "Société ")) << csv;
     EXPECT_NE(csv.find("\r\nM1;P1;Farine;2,0000;3,0000;1,0000;"), std::string::npos) << csv;
-    EXPECT_LT(csv.find(";P1;"), csv.find(";P2;")) << "largest change first";
-    EXPECT_TRUE(repondeur.boites().empty());
-    EXPECT_NE(apercuFenetre.Totaux->text().indexOf("Produits recalculés : 4"), -1);
+    EXPECT_LT(csv.find(";P2;"), csv.find(";P1;")) << "largest change first";
+    ASSERT_EQ(repondeur.boites().size(), 1u);
+    EXPECT_EQ(repondeur.boites()[0].texte, "Aperçu exporté dans le fichier :\n" + chemin);
+    EXPECT_NE(apercuFenetre.Totaux->text().indexOf("Produits recalculés : 5"), -1);
     apercuFenetre.grab().save(QString::fromStdString(dossier / "apercu.png"));
     QTest::mouseClick(apercuFenetre.Fermer, Qt::LeftButton);
     EXPECT_FALSE(apercuFenetre.isVisible());
 }
 
-TEST_F(ApercuTest, HistoriqueTableauEtCourbe) {
+// The column of the history's table that bears that title.
+int colonneTitree(const QTableWidget& tableau, const QString& titre) {
+    for (int c = 0; c < tableau.columnCount(); ++c)
+        if (tableau.horizontalHeaderItem(c)->text() == titre) return c;
+    return -1;
+}
+
+QList<double> ordonnees(const QXYSeries& serie) {
+    QList<double> y;
+    for (const QPointF& p : serie.points()) y << p.y();
+    return y;
+}
+
+// Round ticks: both ends of the axis fall on its tick interval.
+bool graduationRonde(const QValueAxis& axe) {
+    const double pas = (axe.max() - axe.min()) / (axe.tickCount() - 1);
+    const auto multiple = [pas](double x) { return std::abs(x / pas - std::round(x / pas)) < 1e-6; };
+    return multiple(axe.min()) && multiple(axe.max());
+}
+
+TEST_F(ApercuTest, HistoriqueTableauEtCourbeEnMarches) {
     TFHistorique historique(chargerHistorique(*form1, "P1", "M1"));
     historique.show();
-    EXPECT_EQ(historique.Mouvements->rowCount(), 2);
-    EXPECT_EQ(historique.Mouvements->item(0, 2)->text(), "Bon d'entrée");
-    EXPECT_EQ(historique.Mouvements->item(1, 4)->text(), "-2,00");
-    EXPECT_EQ(historique.Mouvements->item(1, 7)->text(), "3,0000");
-    ASSERT_EQ(historique.SeriePmup->count(), 3) << "the opening state and each movement";
-    EXPECT_EQ(historique.SeriePmup->at(0).y(), 2);
-    EXPECT_EQ(historique.SeriePmup->at(2).y(), 3);
-    EXPECT_EQ(historique.SerieStock->at(2).y(), 18);
+    const QTableWidget& t = *historique.Mouvements;
+    EXPECT_EQ(historique.windowTitle(), "Historique du coût : P1, magasin M1");
+    EXPECT_NE(historique.Entete->text().indexOf("La base telle qu'elle est"), -1);
+    EXPECT_EQ(t.rowCount(), 2);
+    EXPECT_EQ(t.item(0, colonneTitree(t, "Mouvement"))->text(), "Bon d'entrée");
+    EXPECT_EQ(t.item(1, colonneTitree(t, "Quantité"))->text(), "-2,00");
+    EXPECT_EQ(t.item(1, colonneTitree(t, "PMUP"))->text(), "3,0000");
+    // Steps: the opening the day before, each movement's value from its day on, the last held a day more.
+    EXPECT_EQ(ordonnees(*historique.SeriePmup), (QList<double>{2, 2, 3, 3, 3, 3}));
+    EXPECT_EQ(ordonnees(*historique.SerieStock), (QList<double>{10, 10, 20, 20, 18, 18}));
+    const QList<QPointF> p = historique.SeriePmup->points();
+    EXPECT_EQ(p[1].x(), p[2].x());
+    EXPECT_EQ(p[3].x(), p[4].x());
+    EXPECT_EQ(ordonnees(*historique.PointsPmup), (QList<double>{3, 3})) << "one point a movement";
+    EXPECT_EQ(historique.StockNegatif->count(), 0);
     EXPECT_NE(historique.Entete->text().indexOf("en fin de journal 18,0000 au coût de 3,0000"), -1);
+    // Time ticks on month starts around the movements.
+    // Pointing at the second movement's cost tells that movement.
+    historique.resize(1000, 700);
+    QApplication::processEvents();
+    QChart& graphique = *historique.Courbe->chart();
+    const QPointF point = graphique.mapToPosition(historique.PointsPmup->at(1), historique.PointsPmup);
+    const QPoint vue = historique.Courbe->mapFromScene(graphique.mapToScene(point));
+    QTest::mouseMove(historique.Courbe->viewport(), vue);
+    QMouseEvent survol(QEvent::MouseMove, QPointF(vue), historique.Courbe->viewport()->mapToGlobal(QPointF(vue)),
+                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(historique.Courbe->viewport(), &survol);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains("Pièce : 40BL")) << QToolTip::text().toStdString();
+    auto* temps = qobject_cast<QCategoryAxis*>(historique.Courbe->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(temps, nullptr);
+    EXPECT_EQ(temps->categoriesLabels(), (QStringList{"12/25", "01/26", "02/26"}));
+}
+
+// An opening cost without stock stays off the chart; a stock below zero is marked, in the table too; the
+// thousands are set apart; a preview's replay says so.
+TEST_F(ApercuTest, HistoriqueStockNulNegatifEtApercu) {
+    soc.produit("Z", "Vis", "OUI", "A", 1);
+    soc.stock("Z", "M1", 500, 0);
+    soc.bonEntree(3, "2026-02-01", "M1");
+    soc.ligneEntree(3, 1, "Z", 2, 1, 10);
+    soc.bonLivraison(4, "2026-02-02", "M1");
+    soc.ligneLivraison(4, 1, "Z", 5, 1, 0);
+    soc.bonEntree(5, "2026-02-03", "M1");
+    soc.ligneEntree(5, 1, "Z", 2000, 1, 12.34);
+    HistoriqueProduit h = chargerHistorique(*form1, "Z", "M1");
+    h.apercu = true;
+    TFHistorique historique(h);
+    historique.show();
+    EXPECT_EQ(historique.windowTitle(), "Historique du coût selon l'aperçu : Z, magasin M1");
+    EXPECT_NE(historique.Entete->text().indexOf("Selon l'aperçu"), -1);
+    EXPECT_FALSE(ordonnees(*historique.SeriePmup).contains(500)) << "no cost was held at stock 0";
+    EXPECT_EQ(ordonnees(*historique.StockNegatif), QList<double>{-3});
+    const QTableWidget& t = *historique.Mouvements;
+    EXPECT_EQ(t.item(1, colonneTitree(t, "Stock"))->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(t.item(2, colonneTitree(t, "Stock"))->text(), QString::fromUtf8("1\u202F997,0000"));
+    for (QAbstractAxis* axe : historique.Courbe->chart()->axes(Qt::Vertical)) {
+        auto* valeurs = qobject_cast<QValueAxis*>(axe);
+        ASSERT_NE(valeurs, nullptr);
+        EXPECT_TRUE(graduationRonde(*valeurs)) << valeurs->min() << " " << valeurs->max();
+        EXPECT_LE(valeurs->min(), 0.0 + (valeurs->titleText() == "PMUP" ? 10 : -3));
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <cstdlib>
@@ -346,7 +347,12 @@ TEST_F(AssistantTest, FermerCacheEtRevientTelQuel) {
     cliquer(f->BAnn);
     EXPECT_FALSE(f->isVisible());
     EXPECT_FALSE(form1->produit.active());
-    EXPECT_EQ(form1->produit.sql(), "Select * from produit where gere='OUI' ");
+    // The list left for the company window to open: the managed products.
+    QStringList produits;
+    for (form1->produit.open(); !form1->produit.eof(); form1->produit.next())
+        produits << QString::fromStdString(form1->produit.texte("C_PRODUIT"));
+    form1->produit.close();
+    EXPECT_EQ(produits, (QStringList{"P1", "P2", "P3"}));
 
     montrer();
     EXPECT_EQ(f->Notebook->currentIndex(), Resume);
@@ -439,13 +445,15 @@ TEST_F(AssistantTest, AppliquerDeBoutEnBout) {
         "[1] 0",
         "! Mise à Jour des pmup Pour les produits finis  effectuée !",
     };
-    // Then the report of the run, named last.
+    // Then what the run did, and its report named last on a line of its own.
     ASSERT_EQ(evenements.size(), attendu.size() + 1);
     EXPECT_EQ(evenements.mid(0, attendu.size()), attendu);
-    const QString rapport = evenements.back();
-    ASSERT_TRUE(rapport.startsWith("! Rapport du recalcul : ")) << rapport.toStdString();
-    QFile fichier(rapport.mid(24));
-    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly)) << rapport.toStdString();
+    const QStringList fin = evenements.back().split('\n');
+    EXPECT_EQ(fin.mid(0, 3), (QStringList{"! Produits recalculés : 2", "Produits modifiés : 2", "Lignes modifiées : 1"}))
+        << evenements.back().toStdString();
+    ASSERT_EQ(fin.value(fin.size() - 2), "Rapport du recalcul :") << evenements.back().toStdString();
+    QFile fichier(fin.back());
+    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly)) << fin.back().toStdString();
     const QString csv = QString::fromUtf8(fichier.readAll());
     EXPECT_TRUE(csv.contains("\r\nM1;P1;") && csv.contains("\r\nM1;F;")) << csv.toStdString();
     EXPECT_TRUE(f->isVisible());
@@ -524,7 +532,7 @@ TEST_F(AssistantTest, ApercuPuisHistoriqueSansRienEcrireEtTousLesMagasins) {
             produits << apercu->Tableau->model()->index(r, 1).data().toString();
         geste::quandApparait<TFHistorique>([&](TFHistorique* historique) {
             for (int r = 0; r < historique->Mouvements->rowCount(); ++r)
-                mouvements << historique->Mouvements->item(r, 2)->text() + " " + historique->Mouvements->item(r, 7)->text();
+                mouvements << historique->Mouvements->item(r, 2)->text() + " " + historique->Mouvements->item(r, 9)->text();
             cliquer(historique->Fermer);
         });
         const QRect ligne = apercu->Tableau->visualRect(apercu->Tableau->model()->index(0, 1));
@@ -551,23 +559,35 @@ TEST_F(AssistantTest, ApercuPuisHistoriqueSansRienEcrireEtTousLesMagasins) {
     cliquer(f->BHist);
     EXPECT_EQ(titre, "Historique du coût : P2, magasin M1");
 
-    // Every store: no preview then, and the run over both stores ends with its report.
+    // Every store: the store box then says it gives the prices; no preview, and the summary says why; the
+    // run over both stores ends with its report, and the store chosen stays chosen.
     cliquer(f->BPrec);
+    geste::choisir(f->mag, "Nord");
+    EXPECT_FALSE(f->LMagasinPrix->isVisible());
     QTest::mouseClick(f->CTousMagasins, Qt::LeftButton, {}, QPoint(6, f->CTousMagasins->height() / 2));
+    EXPECT_TRUE(f->LMagasinPrix->isVisible());
+    geste::choisir(f->mag, "Centre");
     cliquer(f->BSuiv);
     EXPECT_FALSE(f->BApercu->isEnabled());
+    EXPECT_TRUE(f->LApercu->isVisible());
     EXPECT_EQ(resume().value(3), "Tous les magasins, dans l'ordre des transferts ; prix depuis le magasin M1");
     cliquer(f->BApp);
     ASSERT_FALSE(evenements.isEmpty());
     EXPECT_EQ(evenements.value(0),
               "? Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  Dans tous les magasins?");
-    // The end says the order of the stores, the rounds and the price store, then names the report.
+    // The end says the order of the stores, the rounds and the price store, what the run did, then names
+    // the report.
     const QStringList fin = evenements.back().split('\n');
     EXPECT_EQ(fin.value(0), "! Ordre des magasins : M1 → M2") << evenements.back().toStdString();
     EXPECT_EQ(fin.value(3), "2 recalculs de magasin. Prix des produits depuis le magasin M1.");
-    EXPECT_TRUE(fin.value(4).startsWith("Rapport du recalcul : ")) << evenements.back().toStdString();
-    EXPECT_TRUE(fin.value(4).contains("-tous-")) << evenements.back().toStdString();
+    EXPECT_FALSE(fin.filter(QRegularExpression("^Produits recalculés : \\d+$")).isEmpty())
+        << evenements.back().toStdString();
+    EXPECT_EQ(fin.value(fin.size() - 2), "Rapport du recalcul :");
+    EXPECT_TRUE(fin.back().contains("-tous-")) << evenements.back().toStdString();
     EXPECT_EQ(soc.reel("select puht from stock where c_produit='P1' and codemagasin='M1'"), 3);
+    activerFenetre();
+    EXPECT_EQ(f->mag->valeur(), "M1") << "the run walked the stores; the choice stays";
+    EXPECT_EQ(form1->Modele.texte("CODEMAGASIN"), "M1");
 }
 
 // Two stores, the first feeding the second, whose product prices differ by the store they come from, and

@@ -280,6 +280,45 @@ TEST(ServeurTcp, AttachementParAdresseEtAlias) {
     EXPECT_EQ(q.texte("MAGASIN"), "Magasin un");
 }
 
+// A statement that runs for a long time on the server, stopped from another thread: interrupted, it fails with
+// the server's cancellation; with its link cut, as a lost connection.
+TEST(ServeurTcp, InstructionEnCoursInterrompueOuCoupeeDepuisUnAutreFil) {
+    DossierEssai dossier("annulation");
+    SocieteEssai soc(dossier / "soc1");
+    const auto connecter = [&](Connexion& cx) {
+        cx.setHostName("127.0.0.1");
+        cx.setPort(portServeurEssai());
+        cx.setDatabase(SocieteEssai::fichier(dossier / "soc1"));
+        cx.connect();
+    };
+    Connexion cx, temoin;
+    connecter(cx);
+    connecter(temoin);
+    for (const bool couper : {false, true}) {
+        SCOPED_TRACE(couper ? "coupée" : "interrompue");
+        Requete longue(cx, "select count(*) from rdb$types a, rdb$types b, rdb$types c, rdb$types d");
+        std::thread arret([&] {
+            // Once the server shows the statement running.
+            Requete enCours(temoin, "select count(*) from mon$statements where mon$state = 1 and mon$sql_text "
+                                    "containing 'rdb$types d'");
+            do {
+                enCours.close();
+                temoin.disconnect();
+                temoin.connect();
+                enCours.open();
+            } while (enCours.entier(0) == 0);
+            couper ? cx.annulation().couper() : cx.annulation().interrompre();
+        });
+        try {
+            longue.open();
+            ADD_FAILURE() << "the statement ran to its end";
+        } catch (const ErreurBase& e) {
+            EXPECT_EQ(natureErreur(e), couper ? NatureErreur::LiaisonPerdue : NatureErreur::Annulee) << e.what();
+        }
+        arret.join();
+    }
+}
+
 TEST(DataModule, ListeDesSocietesParAliasLocalEtParAdresse) {
     const std::string liste = racineFirebird() + "/data/societes.fdb";
     std::filesystem::remove(liste);
@@ -338,6 +377,11 @@ TEST(Explication, NatureLueDansToutLeVecteurDEtat) {
         {{335544726}, NatureErreur::LiaisonPerdue},
         {{335544472}, NatureErreur::AccesRefuse},
         {{335544665}, NatureErreur::Autre},  // unique key violated
+        {{335544323}, NatureErreur::BaseEndommagee},    // not a valid database
+        {{335544333}, NatureErreur::BaseEndommagee},    // internal consistency check
+        {{335544352}, NatureErreur::Interdit},          // no permission for read-write access
+        {{335544794}, NatureErreur::Annulee},           // operation was cancelled
+        {{335544569, 335544321, 335544914}, NatureErreur::ValeurTropLongue},  // string right truncation
         {{}, NatureErreur::Autre},
     };
     for (const auto& c : cas) EXPECT_EQ(natureErreur(ErreurBase("x", c.codes)), c.nature) << c.codes.size();

@@ -1,24 +1,33 @@
 // pmupstock-lot run as a scheduled job would run it, on a company list reached through the alias.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 
+#include "Connexion.h"
 #include "Demo.h"
 #include "Essai.h"
+#include "TablesClient.h"
 
 namespace {
 
@@ -42,6 +51,194 @@ Resultat lancer(const std::string& arguments, const std::string& entree = "",
 std::string contenu(const std::string& chemin) {
     std::ifstream fichier(chemin, std::ios::binary);
     return {std::istreambuf_iterator<char>(fichier), std::istreambuf_iterator<char>()};
+}
+
+// The program started in the background, as a scheduler starts it: its standard and error output in one pipe
+// the test reads as it goes (of one page when asked, so that the program waits on it once it is full).
+class LotEnFond {
+public:
+    explicit LotEnFond(const std::vector<std::string>& arguments, const std::string& programme = PMUPSTOCK_LOT,
+                       bool tuyauDUnePage = false) {
+        int tube[2];
+        if (pipe(tube) != 0) throw std::runtime_error("pipe");
+        if (tuyauDUnePage) fcntl(tube[1], F_SETPIPE_SZ, 4096);
+        std::vector<char*> argv{const_cast<char*>(programme.c_str())};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(tube[1], STDOUT_FILENO);
+            dup2(tube[1], STDERR_FILENO);
+            close(tube[0]);
+            execv(programme.c_str(), argv.data());
+            _exit(127);
+        }
+        close(tube[1]);
+        tube_ = tube[0];
+    }
+    ~LotEnFond() {
+        if (pid_ > 0) terminer();
+    }
+    LotEnFond(const LotEnFond&) = delete;
+    LotEnFond& operator=(const LotEnFond&) = delete;
+
+    int tube() const { return tube_; }
+    const std::string& sortie() const { return sortie_; }
+    // Reads the output until it holds texte; false when it ends first.
+    bool attendre(const std::string& texte) {
+        while (sortie_.find(texte) == std::string::npos)
+            if (!lire()) return false;
+        return true;
+    }
+    void signaler(int signal) const { kill(pid_, signal); }
+    // Reads the output to its end, then the program's exit status (-1 when a signal ended it).
+    int terminer() {
+        while (lire()) {
+        }
+        close(tube_);
+        int statut = 0;
+        waitpid(pid_, &statut, 0);
+        pid_ = 0;
+        return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    }
+
+private:
+    bool lire() {
+        std::array<char, 4096> tampon{};
+        const ssize_t n = read(tube_, tampon.data(), tampon.size());
+        if (n > 0) sortie_.append(tampon.data(), static_cast<std::size_t>(n));
+        return n > 0;
+    }
+
+    pid_t pid_ = 0;
+    int tube_ = -1;
+    std::string sortie_;
+};
+
+// A TCP relay of the test's own on 127.0.0.1: each connection it accepts goes on to the server's port, until
+// geler(), from which it passes nothing more either way and holds the connections open, as a frozen server
+// does; with no server port, it accepts and never answers at all.
+class RelaisEssai {
+public:
+    explicit RelaisEssai(int portServeur = 0) : portServeur_(portServeur) {
+        ecoute_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in adresse{};
+        adresse.sin_family = AF_INET;
+        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t taille = sizeof adresse;
+        if (bind(ecoute_, reinterpret_cast<sockaddr*>(&adresse), taille) != 0 || listen(ecoute_, 8) != 0 ||
+            getsockname(ecoute_, reinterpret_cast<sockaddr*>(&adresse), &taille) != 0)
+            throw std::runtime_error("relais : pas de port");
+        port_ = ntohs(adresse.sin_port);
+        fils_.emplace_back([this] { accepter(); });
+    }
+    ~RelaisEssai() {
+        {
+            const std::lock_guard verrou(verrou_);
+            fin_ = true;
+            for (int s : sockets_) shutdown(s, SHUT_RDWR);
+        }
+        evenement_.notify_all();
+        shutdown(ecoute_, SHUT_RDWR);
+        for (std::thread& fil : fils_) fil.join();
+        for (int s : sockets_) close(s);
+        close(ecoute_);
+    }
+    RelaisEssai(const RelaisEssai&) = delete;
+    RelaisEssai& operator=(const RelaisEssai&) = delete;
+
+    std::string adresse() const { return "127.0.0.1/" + std::to_string(port_); }
+    void geler() {
+        const std::lock_guard verrou(verrou_);
+        gele_ = true;
+    }
+    // Until a connection is taken.
+    void attendreConnexion() {
+        std::unique_lock verrou(verrou_);
+        evenement_.wait(verrou, [this] { return !sockets_.empty(); });
+    }
+
+private:
+    void accepter() {
+        for (;;) {
+            const int client = accept4(ecoute_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            int serveur = -1;
+            if (portServeur_) {
+                serveur = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in adresse{};
+                adresse.sin_family = AF_INET;
+                adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                adresse.sin_port = htons(static_cast<std::uint16_t>(portServeur_));
+                connect(serveur, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
+            }
+            const std::lock_guard verrou(verrou_);
+            if (fin_) {
+                close(client);
+                if (serveur >= 0) close(serveur);
+                return;
+            }
+            sockets_.push_back(client);
+            if (serveur >= 0) {
+                sockets_.push_back(serveur);
+                fils_.emplace_back([this, client, serveur] { pomper(client, serveur); });
+                fils_.emplace_back([this, client, serveur] { pomper(serveur, client); });
+            }
+            evenement_.notify_all();
+        }
+    }
+    // Passes what one side sends to the other; once frozen, waits for the end without reading.
+    void pomper(int de, int vers) {
+        std::array<char, 65536> tampon{};
+        for (;;) {
+            const ssize_t n = recv(de, tampon.data(), tampon.size(), 0);
+            if (n <= 0) return;
+            std::unique_lock verrou(verrou_);
+            if (gele_) {
+                evenement_.wait(verrou, [this] { return fin_; });
+                return;
+            }
+            verrou.unlock();
+            if (send(vers, tampon.data(), static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) return;
+        }
+    }
+
+    int portServeur_;
+    int ecoute_ = -1;
+    int port_ = 0;
+    std::mutex verrou_;
+    std::condition_variable evenement_;
+    bool gele_ = false;
+    bool fin_ = false;
+    std::vector<int> sockets_;
+    std::vector<std::thread> fils_;  // the first accepts; the others pump
+};
+
+// The batch installed in a folder of its own, beside a settings file of its own.
+struct Installation {
+    DossierEssai dossier{"installation"};
+    std::string programme = dossier / "pmupstock-lot";
+    Installation() { std::filesystem::copy_file(PMUPSTOCK_LOT, programme); }
+    void parametres(const std::string& octets) const {
+        std::ofstream(dossier.chemin() / "Veridoru.txt", std::ios::binary) << octets;
+    }
+    // The settings of a server at that address.
+    void serveur(const std::string& adresse) const { parametres("1\r\n" + adresse + "\r\nmabase"); }
+    Resultat lancerInstalle(const std::string& arguments) const { return lancer(arguments, "", programme); }
+};
+
+// Products Q001 to Qnnn, each bought then delivered: a product written whole has its stock row's cost and its
+// delivery line's cost, one never written has neither.
+void produitsLivres(SocieteEssai& soc, int nombre) {
+    soc.bonLivraison(2, "2026-01-02", "M1");
+    for (int i = 1; i <= nombre; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "Q%03d", i);
+        soc.produit(code, "Article");
+        soc.stock(code, "M1", 2, 10);
+        soc.ligneEntree(1, i + 1, code, 10, 1, 4);
+        soc.ligneLivraison(2, i, code, 1, 1, 0);
+    }
 }
 
 class LotCommandeTest : public ::testing::Test {
@@ -110,6 +307,8 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
         {"--societe LIBRE --magasin ZZ --oui", 2, "magasin inconnu dans la société LIBRE : ZZ"},
         {"--societe LIBRE --magasin M1 --portee familles --de B --a A --oui", 2, "intervalle inversé : « B » vient après « A »"},
         {"--societe LIBRE --magasin M1 --portee produits --de P2 --a P1 --oui", 2, "intervalle inversé"},
+        // In the server's order, Windows-1252: é is E9, Œ is 8C (in UTF-8, é comes first).
+        {"--societe LIBRE --magasin M1 --portee familles --de é --a Œ --oui", 2, "intervalle inversé : « é » vient après « Œ »"},
         {"--societe LIBRE --magasin M1 --portee familles --de A --oui", 2, "--de et --a sont obligatoires"},
         {"--societe LIBRE --magasin M1 --portee produits --de '' --a P1 --oui", 2, "--de et --a sont obligatoires"},
         {"--societe LIBRE --magasin M1 --de A --a B --oui", 2, "--de et --a ne servent qu'avec"},
@@ -123,6 +322,14 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
         {"--societe LIBRE --societe GARDEE --magasin M1 --oui", 2, "l'option --societe est donnée deux fois"},
         {"--societe LIBRE --magasin M1 --magasin M2 --oui", 2, "l'option --magasin est donnée deux fois"},
         {"--societe LIBRE --magasin M1 --oui --oui", 2, "l'option --oui est donnée deux fois"},
+        {"--societe LIBRE --tous-magasins --magasin M1 --oui", 2,
+         "--tous-magasins recalcule chaque magasin : --magasin ne s'emploie pas avec lui"},
+        {"--societe LIBRE --magasin M1 --delai-connexion 0 --oui", 2, "--delai-connexion attend un nombre de secondes"},
+        {"--societe LIBRE --magasin M1 --historique ZZZ", 2, "Produit inconnu : ZZZ"},
+        {"--societe LIBRE --magasin M1 --historique ABCDEFGHIJKLMNOPQRSTU", 2,
+         "Produit inconnu : ABCDEFGHIJKLMNOPQRSTU (ce code est plus long que ceux de la base)"},
+        // What an argument holds is shown, never obeyed by the terminal.
+        {"--societe \"$(printf 'A\\033[2JB')\" --magasin M1 --oui", 2, "société inconnue : A\\x1B[2JB\n"},
         {"--help", 0, "Usage : pmupstock-lot"},
     };
     for (const auto& c : cas) {
@@ -142,7 +349,7 @@ TEST_F(LotCommandeTest, UnChoixSansProduitRederiveQuandMemeLesPrix) {
     libre->sql("update stock set puht=3.5");
     libre->marges("P1", 10, 0, 0, 0, 0, 0);
     for (const char* choix : {"--portee produits --de Q1 --a Q9", "--portee familles --de X --a Y",
-                              "--portee bon --bon 77"}) {
+                              "--portee familles --de Œ --a é", "--portee bon --bon 77"}) {
         libre->sql("update produit set puht=1, p_distht=null");
         const Resultat r = lancer(std::string("--societe LIBRE --magasin M1 --oui ") + choix);
         EXPECT_EQ(r.statut, 0) << choix << "\n" << r.sortie;
@@ -174,51 +381,32 @@ TEST_F(LotCommandeTest, VerrouDUnAutreUtilisateurExpliqueSurSaLigne) {
     EXPECT_EQ(r.statut, 1) << r.sortie;
     EXPECT_NE(r.sortie.find("\nUn autre utilisateur modifie le produit P1"), std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("réessayez plus tard"), std::string::npos) << r.sortie;
+    // P1 is the first product: there is nothing recalculated before it to speak of.
+    EXPECT_NE(r.sortie.find("Rien du produit P1 n'a été enregistré : c'était le premier du recalcul, rien n'est "
+                            "modifié."),
+              std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("\nDétail : "), std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("update conflicts with concurrent update"), std::string::npos) << r.sortie;
 }
 
 TEST_F(LotCommandeTest, SigtermArreteApresLeProduitEnCours) {
     constexpr int kProduits = 150;
-    for (int i = 1; i <= kProduits; ++i) {
-        char code[8];
-        std::snprintf(code, sizeof code, "Q%03d", i);
-        libre->produit(code, "Article");
-        libre->stock(code, "M1", 2, 10);
-        libre->ligneEntree(1, i + 1, code, 10, 1, 4);
-    }
+    produitsLivres(*libre, kProduits);
     libre->marges("P1", 10, 0, 0, 0, 0, 0);
     DossierEssai donnees("donnees");
     const std::string rapport = donnees / "rapport.csv";
 
     // The run writes a progress line per product into a pipe of one page that nobody reads yet, so it waits on
     // one of them, mid-run: SIGTERM reaches it there.
-    int tube[2];
-    ASSERT_EQ(pipe(tube), 0);
-    ASSERT_GT(fcntl(tube[1], F_SETPIPE_SZ, 4096), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(tube[1], STDOUT_FILENO);
-        dup2(tube[1], STDERR_FILENO);
-        close(tube[0]);
-        execl(PMUPSTOCK_LOT, PMUPSTOCK_LOT, "--societe", "LIBRE", "--magasin", "M1", "--oui", "--rapport",
-              rapport.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(tube[1]);
+    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui", "--rapport", rapport}, PMUPSTOCK_LOT, true);
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    for (int enAttente = 0; ioctl(tube[0], FIONREAD, &enAttente) == 0 && enAttente < 4096 - 100;)
+    for (int enAttente = 0; ioctl(lot.tube(), FIONREAD, &enAttente) == 0 && enAttente < 4096 - 100;)
         ASSERT_LT(std::chrono::steady_clock::now(), limite) << "the run never filled its pipe";
-    kill(pid, SIGTERM);
-    std::string sortie;
-    std::array<char, 4096> tampon{};
-    for (ssize_t n; (n = read(tube[0], tampon.data(), tampon.size())) > 0;) sortie.append(tampon.data(), n);
-    close(tube[0]);
-    int statut = 0;
-    waitpid(pid, &statut, 0);
+    lot.signaler(SIGTERM);
+    const int statut = lot.terminer();
+    const std::string& sortie = lot.sortie();
 
-    ASSERT_TRUE(WIFEXITED(statut));
-    EXPECT_EQ(WEXITSTATUS(statut), 5) << sortie;
+    EXPECT_EQ(statut, 5) << sortie;
     EXPECT_NE(sortie.find("Recalcul arrêté à la demande après le produit Q"), std::string::npos) << sortie;
     EXPECT_NE(sortie.find("les prix d'achat et de vente des produits ne sont pas encore dérivés"), std::string::npos);
     EXPECT_EQ(sortie.find("effectuée"), std::string::npos) << sortie;
@@ -228,6 +416,8 @@ TEST_F(LotCommandeTest, SigtermArreteApresLeProduitEnCours) {
     // Products in code order: those written come before the stop, the others are untouched.
     EXPECT_LT(libre->texte("select max(c_produit) from stock where puht is not null"),
               libre->texte("select min(c_produit) from stock where puht is null"));
+    EXPECT_EQ(libre->compte("stock s join d_livr d on d.c_produit = s.c_produit", "(s.puht is null) <> (d.pmup = 0)"),
+              0) << "a product half-written";
     EXPECT_TRUE(libre->estNul("select p_distht from produit where c_produit='P1'")) << "no price derived";
     const std::string texte = contenu(rapport);
     EXPECT_NE(texte.find("RECALCUL ARRÊTÉ À LA DEMANDE"), std::string::npos) << texte.substr(0, 200);
@@ -249,11 +439,55 @@ TEST_F(LotCommandeTest, ValidationParLotSousVerrouNeChangeRien) {
     EXPECT_EQ(libre->vidage(true), avant) << "P0, recalculated before P1, is not written either";
 }
 
-TEST_F(LotCommandeTest, BaseDeSocieteIntrouvableNommeeSansServeur) {
-    const Resultat r = lancer("--societe PERDUE --magasin M1 --oui");
+TEST_F(LotCommandeTest, BaseDeSocieteIntrouvableOuEndommageeNommeeSansServeur) {
+    Resultat r = lancer("--societe PERDUE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 1) << r.sortie;
     EXPECT_NE(r.sortie.find("le fichier « " + (dossier / "ailleurs") + "\\CONTACT.DTK » est introuvable ou "
                             "illisible sur ce poste"),
+              std::string::npos) << r.sortie;
+
+    // A company file that is no database (overwritten, damaged): said so, not as a refusal of a server.
+    std::ofstream(SocieteEssai::fichier(dossier / "ailleurs"), std::ios::binary) << std::string(40000, '\xA5');
+    r = lancer("--societe PERDUE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("le fichier n'est pas une base de données lisible : il est endommagé, ou ce n'est pas une "
+                            "base Firebird."),
+              std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("\nDétail : "), std::string::npos) << r.sortie;
+}
+
+// An account without the rights the local engine needs, as a newly created user meets it: as root the program
+// runs as the user "nobody" (65534), otherwise as this account.
+Resultat lancerSansDroits(const std::string& arguments, const std::string& environnement = "") {
+    if (geteuid() != 0) return lancer(arguments, "", PMUPSTOCK_LOT, environnement);
+    return lancer(arguments, "", "setpriv --reuid=65534 --regid=65534 --clear-groups " PMUPSTOCK_LOT, environnement);
+}
+
+TEST_F(LotCommandeTest, CompteQuiNePeutQueLireLaBaseOuHorsDuGroupeFirebird) {
+    // The company list open to every account, the company database only readable.
+    std::filesystem::permissions(liste, std::filesystem::perms::all & ~std::filesystem::perms::others_exec &
+                                            ~std::filesystem::perms::group_exec & ~std::filesystem::perms::owner_exec);
+    const std::string base = SocieteEssai::fichier(dossier / "libre");
+    libre->connexion().disconnect();
+    std::filesystem::permissions(base, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    DossierEssai verrous("verrous");
+    std::filesystem::permissions(verrous.chemin(), std::filesystem::perms::all);
+    Resultat r = lancerSansDroits("--societe LIBRE --magasin M1 --oui",
+                                  "FIREBIRD_LOCK='" + verrous.chemin().string() + "' ");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("« " + base + " » : ce compte n'a que le droit de lire le fichier, et le recalcul doit y "
+                            "écrire."),
+              std::string::npos) << r.sortie;
+
+    // The engine's own lock folder, which only the group firebird may use.
+    if (geteuid() != 0) GTEST_SKIP() << "only root can run the program as an account outside the group firebird";
+    r = lancerSansDroits("--societe LIBRE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("le moteur local ne peut pas utiliser son dossier de verrous « " +
+                            std::string(std::getenv("FIREBIRD_LOCK")) + " ». Le compte nobody n'est pas dans le groupe "
+                            "firebird, à qui ce dossier est réservé : faites-le ajouter au groupe (en root : adduser "
+                            "nobody firebird), puis ouvrez une nouvelle session."),
               std::string::npos) << r.sortie;
 }
 
@@ -304,42 +538,45 @@ TEST_F(LotCommandeTest, ApercuEnCsvPuisRapportDuRecalculReel) {
 }
 
 TEST_F(LotCommandeTest, FichierDeParametres) {
-    // The batch beside a settings file of its own, as installed in a folder of its own.
-    DossierEssai installation("installation");
-    const std::string programme = installation / "pmupstock-lot";
-    std::filesystem::copy_file(PMUPSTOCK_LOT, programme);
-    const auto lancerInstalle = [&](const std::string& arguments) {
-        return lancer(arguments, "", programme);
-    };
-
+    const Installation installation;
     // Unreadable (here a folder of that name): an error, not a run on local files.
-    std::filesystem::create_directory(installation / "Veridoru.txt");
-    Resultat r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    std::filesystem::create_directory(installation.dossier / "Veridoru.txt");
+    Resultat r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 1) << r.sortie;
     EXPECT_NE(r.sortie.find("Fichier de paramètres illisible ou incorrect"), std::string::npos) << r.sortie;
     EXPECT_TRUE(libre->estNul("select puht from stock"));
-    std::filesystem::remove(installation / "Veridoru.txt");
+    std::filesystem::remove(installation.dossier / "Veridoru.txt");
+
+    // Bytes of anything but a settings file: said so, without taking them for an address nor echoing them.
+    installation.parametres(std::string("\x7F" "ELF\x02\x01\r\n\x1B[2J\x9B\x00\x01zz\r\n", 16));
+    r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("Le fichier \"" + (installation.dossier / "Veridoru.txt") +
+                            "\" n'est pas un fichier de paramètres de Pmupstock : il contient des caractères de "
+                            "contrôle."),
+              std::string::npos) << r.sortie;
+    EXPECT_TRUE(std::none_of(r.sortie.begin(), r.sortie.end(),
+                             [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F; }))
+        << r.sortie;
+    EXPECT_EQ(r.sortie.find("\xC2\x9B"), std::string::npos) << r.sortie;
 
     // A server address: the company list and the company database are reached through the server.
-    const auto ecrire = [&](const std::string& contenu) {
-        std::ofstream(installation / "Veridoru.txt", std::ios::binary) << contenu;
-    };
-    ecrire("1\r\n" + adresseServeurEssai() + "\r\nmabase");
-    r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    installation.serveur(adresseServeurEssai());
+    r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 0) << r.sortie;
     EXPECT_EQ(libre->reel("select puht from stock"), 3);
 
     // An address nothing answers at names the server, not a local file.
-    ecrire("1\r\n127.0.0.1/1\r\nmabase");
-    r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    installation.serveur("127.0.0.1/1");
+    r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 1) << r.sortie;
-    EXPECT_NE(r.sortie.find("le serveur ne répond pas"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("le serveur 127.0.0.1/1 ne répond pas"), std::string::npos) << r.sortie;
 
     // A fourth line that names no way of committing: refused as the window refuses it, nothing written.
     for (const char* validation : {"abc", "0"}) {
-        ecrire("1\r\n" + adresseServeurEssai() + "\r\nmabase\r\n" + validation);
+        installation.parametres("1\r\n" + adresseServeurEssai() + "\r\nmabase\r\n" + validation);
         libre->sql("update stock set puht=null");
-        r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+        r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
         EXPECT_EQ(r.statut, 1) << r.sortie;
         EXPECT_NE(r.sortie.find("Fichier de paramètres illisible ou incorrect : le recalcul n'est pas lancé.\n"),
                   std::string::npos) << r.sortie;
@@ -349,11 +586,252 @@ TEST_F(LotCommandeTest, FichierDeParametres) {
     }
 
     // A line of blanks is no address.
-    ecrire("1\r\n   \r\nmabase");
+    installation.parametres("1\r\n   \r\nmabase");
     libre->sql("update stock set puht=null");
-    r = lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
     EXPECT_EQ(r.statut, 0) << r.sortie;
     EXPECT_EQ(libre->reel("select puht from stock"), 3);
+}
+
+TEST_F(LotCommandeTest, UnServeurQuiPrendLaConnexionSansRepondreNeRetientPasLeProgramme) {
+    const Installation installation;
+    const RelaisEssai muet;
+    installation.serveur(muet.adresse());
+
+    // Its wait runs out: the cause is named.
+    const auto debut = std::chrono::steady_clock::now();
+    const Resultat r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui --delai-connexion 1");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("Impossible d'ouvrir la base de données « " + muet.adresse() + ":mabase » : le serveur " +
+                            muet.adresse() + " ne répond pas : il a pris la connexion mais n'a rien répondu en 1 s."),
+              std::string::npos) << r.sortie;
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(14)) << "not the default 15 s";
+
+    // SIGTERM while it waits (15 s by default) ends it at once, nothing having been written.
+    RelaisEssai muet2;
+    installation.serveur(muet2.adresse());
+    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui"}, installation.programme);
+    muet2.attendreConnexion();
+    const auto signal = std::chrono::steady_clock::now();
+    lot.signaler(SIGTERM);
+    EXPECT_EQ(lot.terminer(), 5) << lot.sortie();
+    EXPECT_LT(std::chrono::steady_clock::now() - signal, std::chrono::seconds(10));
+    EXPECT_NE(lot.sortie().find("pmupstock-lot : arrêté à la demande (SIGTERM) avant toute écriture : rien n'est "
+                                "modifié."),
+              std::string::npos) << lot.sortie();
+    EXPECT_TRUE(libre->estNul("select puht from stock"));
+}
+
+TEST_F(LotCommandeTest, UnServeurGeleEnPleinRecalculSArreteSurSigtermSansRienLaisserAMoitie) {
+    constexpr int kProduits = 150;
+    produitsLivres(*libre, kProduits);
+    const Installation installation;
+    RelaisEssai relais(portServeurEssai());
+    installation.serveur(relais.adresse());
+    DossierEssai donnees("donnees");
+    const std::string rapport = donnees / "rapport.csv";
+
+    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui", "--rapport", rapport}, installation.programme);
+    ASSERT_TRUE(lot.attendre("Recalcul du pmup pour le produit Q020")) << lot.sortie();
+    relais.geler();
+    lot.signaler(SIGTERM);
+    EXPECT_EQ(lot.terminer(), 5) << lot.sortie();
+    EXPECT_NE(lot.sortie().find("Recalcul arrêté à la demande pendant le produit Q"), std::string::npos) << lot.sortie();
+    EXPECT_NE(lot.sortie().find("Rapport du recalcul interrompu : " + rapport), std::string::npos) << lot.sortie();
+
+    // Each product written whole or not at all, those written first in code order.
+    const int ecrits = libre->compte("stock", "puht is not null");
+    EXPECT_GE(ecrits, 20);
+    EXPECT_LT(ecrits, kProduits + 1);
+    EXPECT_EQ(libre->compte("stock s join d_livr d on d.c_produit = s.c_produit",
+                            "(s.puht is null) <> (d.pmup = 0)"), 0)
+        << "a product half-written";
+    const std::string texte = contenu(rapport);
+    EXPECT_NE(texte.find("RECALCUL ARRÊTÉ À LA DEMANDE"), std::string::npos) << texte.substr(0, 200);
+}
+
+TEST_F(LotCommandeTest, UnRapportQuiNePeutEtreCreeArreteAvantToutEcriture) {
+    const std::string avant = libre->vidage(true);
+    DossierEssai donnees("donnees");
+    std::ofstream(donnees / "fichier") << "x";
+    mkfifo((donnees / "tube").c_str(), 0600);
+    const struct {
+        std::string arguments, environnement, message;
+    } cas[] = {
+        {"--rapport /dev/full", "", "Impossible de créer le rapport « /dev/full » : Le disque est plein."},
+        // The default folder under a file: it cannot be made.
+        {"", "XDG_DATA_HOME='" + (donnees / "fichier") + "' ",
+         "Impossible de créer le rapport « " + (donnees / "fichier") + "/pmupstock/rapports/LIBRE-M1-"},
+        {"--rapport '" + (donnees / "tube") + "'", "",
+         "« " + (donnees / "tube") + " » : Aucun programme ne lit à l'autre bout du tube ou du périphérique."},
+    };
+    for (const auto& c : cas) {
+        const Resultat r = lancer("--societe LIBRE --magasin M1 --oui " + c.arguments, "", PMUPSTOCK_LOT, c.environnement);
+        EXPECT_EQ(r.statut, 2) << c.arguments << "\n" << r.sortie;
+        EXPECT_NE(r.sortie.find(c.message), std::string::npos) << r.sortie;
+        EXPECT_NE(r.sortie.find("Le recalcul n'est pas lancé : rien n'est modifié."), std::string::npos) << r.sortie;
+    }
+    EXPECT_EQ(libre->vidage(true), avant);
+}
+
+TEST_F(LotCommandeTest, UnRapportQuiNePeutEtreEcritALaFinLaisseLesDonneesEtDitPourquoi) {
+    produitsLivres(*libre, 150);
+    DossierEssai donnees("donnees");
+    const std::string tube = donnees / "tube";
+    ASSERT_EQ(mkfifo(tube.c_str(), 0600), 0);
+    // A reader of one page that goes away once the run has recalculated its last product: the report, longer
+    // than a page, cannot be written whole.
+    const int lecteur = open(tube.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GT(fcntl(lecteur, F_SETPIPE_SZ, 4096), 0);
+    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui", "--rapport", tube});
+    ASSERT_TRUE(lot.attendre("Recalcul du pmup pour le produit Q150")) << lot.sortie();
+    close(lecteur);
+    EXPECT_EQ(lot.terminer(), 6) << lot.sortie();
+    EXPECT_NE(lot.sortie().find("Le recalcul est enregistré dans la base, mais son rapport n'a pas pu être écrit : "
+                                "Impossible d'écrire le rapport « " + tube + " » : Le programme qui lisait à l'autre "
+                                "bout du tube s'est arrêté."),
+              std::string::npos) << lot.sortie();
+    EXPECT_EQ(libre->compte("stock", "puht is null"), 0) << "the data are saved";
+}
+
+// A rerun straight after a run: its report says that nothing changed, and values the same stock alike.
+void rienAChanger(const std::string& arguments, const std::string& code = "") {
+    DossierEssai donnees("donnees");
+    const std::string fichier = donnees / "rapport.csv";
+    const Resultat r = lancer(arguments + " --rapport '" + fichier + "'", code);
+    ASSERT_EQ(r.statut, 0) << r.sortie;
+    const std::string rapport = contenu(fichier);
+    EXPECT_NE(rapport.find("\r\nProduits modifiés : 0\r\nLignes modifiées : 0\r\n"), std::string::npos) << arguments;
+    const std::string valeur = "Valeur du stock (quantité recalculée × coût) : ";
+    const std::size_t debut = rapport.find(valeur) + valeur.size();
+    const std::size_t fleche = rapport.find(" → ", debut);
+    ASSERT_NE(fleche, std::string::npos) << rapport.substr(rapport.size() - 300);
+    EXPECT_EQ(rapport.substr(debut, fleche - debut),
+              rapport.substr(fleche + std::string(" → ").size(), rapport.find("\r\n", fleche) - fleche - 5))
+        << rapport.substr(rapport.size() - 300);
+}
+
+// Three stores that transfer to each other (the first also to itself), produce from each other's
+// components, and hold every kind of document, kits and a document not validated among them.
+constexpr const char* kDocumentsClient = R"sql(
+insert into magasins (codemagasin, magasin, localisation) values ('M1', 'Centre', 'Lyon');
+insert into magasins (codemagasin, magasin, localisation) values ('M2', 'Nord', 'Lille');
+insert into magasins (codemagasin, magasin, localisation) values ('M3', 'Sud', 'Nice');
+insert into famil (c_famil, d_famil) values ('A', 'Atelier');
+insert into famil (c_famil, d_famil) values ('B', 'Bricolage');
+insert into entete (majprixachatproduit, motdepasse) values ('NON', null);
+insert into produit (c_produit, d1_prod, gere, famille, puht, marg_dist, marg_vent1, marg_vent5) values ('P1', 'Vis', 'OUI', 'A', 1, 10, 20, 50);
+insert into produit (c_produit, d1_prod, gere, famille, puht, marg_dist) values ('P2', 'Écrou', 'OUI', 'A', 1, 15);
+insert into produit (c_produit, d1_prod, gere, famille, puht, marg_vent2) values ('P3', 'Clou', 'OUI', 'B', 1, 30);
+insert into produit (c_produit, d1_prod, gere, famille, puht) values ('K', 'Kit', 'OUI', 'A', 1);
+insert into produit (c_produit, d1_prod, gere, famille, puht, marg_dist) values ('F', 'Établi', 'OUI', 'B', 1, 25);
+insert into produit (c_produit, d1_prod, gere, famille, puht) values ('N', 'Sac', 'NON', 'A', 1);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('P1', 'M1', 2, 10, 10);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('P1', 'M2', 3, 2, 2);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('P1', 'M3', 2.5, 1, 1);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('P2', 'M1', 5, 4, 4);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('P3', 'M2', 7, 1, 1);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('K', 'M1', 12, 3, 3);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('F', 'M2', 0, 0, 0);
+insert into stock (c_produit, codemagasin, pmup, q_stockdebex, q_stock) values ('N', 'M1', 1, 1, 1);
+insert into bon_entr (numbon, date_bon, valide, codemagasin) values (1, '2026-01-01', 'OUI', 'M1');
+insert into d_entr (numbon, ordre, c_produit, qte, coeff, puht) values (1, 1, 'P1', 10, 1, 4);
+insert into d_entr (numbon, ordre, c_produit, qte, coeff, puht) values (1, 2, 'P2', 5, 1, 6.5);
+insert into bon_entr (numbon, date_bon, valide, codemagasin) values (2, '2026-01-02', 'OUI', 'M2');
+insert into d_entr (numbon, ordre, c_produit, qte, coeff, puht) values (2, 1, 'P3', 3, 1, 9);
+insert into bon_livr (numbon, date_bon, valide, codemagasin) values (3, '2026-01-03 15:30:00', 'OUI', 'M1');
+insert into d_livr (numbon, ordre, c_produit, qte, coeff, pmup, tva) values (3, 1, 'P1', 2, 1, 0, 20);
+insert into d_livr (numbon, ordre, c_produit, qte, coeff, pmup, tva) values (3, 2, 'K', 1, 2, 0, 20);
+insert into d_ensl (numpiece, ordreens, ordre, c_produit, qte, pmup) values (3, 2, 1, 'P2', 1, 0);
+insert into bon_ret (numbon, date_bon, valide, codemagasin) values (4, '2026-01-04', 'OUI', 'M1');
+insert into d_ret (numbon, ordre, c_produit, qte, coeff, pump) values (4, 1, 'P1', 1, 1, 0);
+insert into d_ret (numbon, ordre, c_produit, qte, coeff, pump) values (4, 2, 'K', 1, 2, 0);
+insert into d_ensr (numpiece, ordreens, ordre, c_produit, qte, pmup) values (4, 2, 1, 'P2', 1, 0);
+insert into bon_sort (numbon, date_bon, valide, codemagasin) values (5, '2026-01-04', 'OUI', 'M1');
+insert into d_sort (numbon, c_produit, qte, coeff, puht, tva) values (5, 'P2', 1, 1, 0, 20);
+insert into d_sort (numbon, c_produit, qte, coeff, puht, tva) values (5, 'P2', 2, 1, 0, 20);
+insert into bon_assemb (numbon, date_bon, valide, magensemble, magcomposant) values (6, '2026-01-05', 'OUI', 'M2', 'M1');
+insert into d_assemb (numbon, ordre, c_produit, qte, coeff, pmup) values (6, 1, 'F', 1, 1, 0);
+insert into d_ensa (numpiece, ordreens, ordre, c_produit, qte, pmup) values (6, 1, 1, 'P1', 2, 0);
+insert into d_ensa (numpiece, ordreens, ordre, c_produit, qte, pmup) values (6, 1, 2, 'P2', 1, 0);
+insert into bon_transf (numbon, date_bon, valide, magsource, magdest) values (7, '2026-01-02', 'OUI', 'M1', 'M2');
+insert into d_transf (numbon, c_produit, qte, puht, tva) values (7, 'P1', 1, 0, 20);
+insert into d_transf (numbon, c_produit, qte, puht, tva) values (7, 'P1', 2, 0, 20);
+insert into bon_transf (numbon, date_bon, valide, magsource, magdest) values (8, '2026-01-03', 'OUI', 'M2', 'M1');
+insert into d_transf (numbon, c_produit, qte, puht, tva) values (8, 'P1', 1, 0, 20);
+insert into bon_transf (numbon, date_bon, valide, magsource, magdest) values (9, '2026-01-03', 'OUI', 'M1', 'M1');
+insert into d_transf (numbon, c_produit, qte, puht, tva) values (9, 'P1', 1, 0, 20);
+insert into bon_transf (numbon, date_bon, valide, magsource, magdest) values (10, '2026-01-06', 'OUI', 'M2', 'M3');
+insert into d_transf (numbon, c_produit, qte, puht, tva) values (10, 'P1', 1, 0, 20);
+insert into bon_livr (numbon, date_bon, valide, codemagasin) values (11, '2026-01-06', 'NON', 'M1');
+insert into d_livr (numbon, ordre, c_produit, qte, coeff, pmup, tva) values (11, 1, 'P1', 5, 1, 0, 20);
+)sql";
+
+TEST(BaseDuClient, ChaqueCheminSurLesSeulesColonnesDesTables) {
+    // The same company twice: CLIENT built from the tables' column lists alone, PROJET by our own schema.
+    // Every road runs on both and must leave both alike, and say the same.
+    DossierEssai dossier("client");
+    const std::string liste = std::string(std::getenv("PMUP_FBROOT")) + "/data/societes.fdb";
+    std::filesystem::remove(liste);
+    {
+        AccesEssai societes(liste);
+        creerBase(liste);
+        societes.sql("create table SOCIETES (CHEMIN VARCHAR(200), RAISONSOCIALE VARCHAR(40), SOCIETE VARCHAR(10) NOT NULL)");
+        societes.sql("insert into societes (societe, raisonsociale, chemin) values ('CLIENT', 'Client', '" +
+                     (dossier / "client") + "')");
+        societes.sql("insert into societes (societe, raisonsociale, chemin) values ('PROJET', 'Projet', '" +
+                     (dossier / "projet") + "')");
+    }
+    AccesEssai client(SocieteEssai::fichier(dossier / "client"));
+    creerTablesClient(client);
+    client.sql(kDocumentsClient);
+    SocieteEssai projet(dossier / "projet");
+    projet.sql(kDocumentsClient);
+    const std::string avant = valeursClient(client);
+    ASSERT_EQ(valeursClient(projet), avant);
+
+    // Each road, the report it writes (none for the preview and the history), and what its output shows once
+    // it has gone its whole way.
+    const struct {
+        std::string arguments, rapport, marque;
+    } chemins[] = {
+        {"--magasin M1 --portee familles --de A --a B --oui", "familles",
+         "Mise à Jour des pmup Pour les produits finis  effectuée !"},
+        {"--magasin M1 --portee produits --de K --a P2 --oui", "produits", "Mise à Jour des pmup effectuée !"},
+        {"--magasin M2 --portee bon --bon 2 --oui", "bon", "Mise à Jour des pmup effectuée !"},
+        {"--magasin M1 --apercu", "", "\nLignes modifiées : 4\n"},
+        {"--magasin M1 --historique P1", "", "\n9 mouvements, stock en fin de journal : "},
+        {"--magasin M2 --oui", "tous", "Mise à Jour des pmup Pour les produits finis  effectuée !"},
+        {"--tous-magasins --oui", "societe", "Ordre des magasins : M1 ↔ M2 → M3\n"},
+    };
+    // A company's output or report, its code put aside.
+    const auto anonyme = [](std::string texte) {
+        for (const std::string societe : {"CLIENT", "PROJET"})
+            for (std::size_t p; (p = texte.find(societe)) != std::string::npos;) texte.replace(p, societe.size(), "SOC");
+        return texte;
+    };
+    for (const auto& chemin : chemins) {
+        SCOPED_TRACE(chemin.arguments);
+        std::string sorties[2], rapports[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string societe = i == 0 ? "CLIENT" : "PROJET";
+            const std::string rapport = dossier / (societe + "-" + chemin.rapport + ".csv");
+            const Resultat r = lancer("--societe " + societe + " " + chemin.arguments +
+                                      (chemin.rapport.empty() ? "" : " --rapport '" + rapport + "'"));
+            EXPECT_EQ(r.statut, 0) << r.sortie;
+            sorties[i] = anonyme(r.sortie);
+            if (!chemin.rapport.empty()) rapports[i] = anonyme(contenu(rapport));
+        }
+        EXPECT_NE(sorties[0].find(chemin.marque), std::string::npos) << sorties[0];
+        EXPECT_EQ(sorties[0], sorties[1]);
+        EXPECT_EQ(rapports[0].empty(), chemin.rapport.empty());
+        EXPECT_EQ(rapports[0], rapports[1]);
+        EXPECT_EQ(valeursClient(client), valeursClient(projet));
+    }
+    EXPECT_NE(valeursClient(client), avant) << "the runs wrote";
+    client.connexion().disconnect();
+    projet.connexion().disconnect();
+    std::filesystem::remove(liste);
 }
 
 TEST(LotCommandeDemo, SocieteDeDemonstrationGardeeParSonCode) {
@@ -376,6 +854,7 @@ TEST(LotCommandeDemo, SocieteDeDemonstrationGardeeParSonCode) {
         EXPECT_EQ(r.statut, c.statut) << c.arguments << "\n" << r.sortie;
         EXPECT_NE(r.sortie.find(c.message), std::string::npos) << r.sortie;
     }
+    rienAChanger("--societe DURAND --magasin M01 --oui --code-stdin", "1234\n");
     AccesEssai durand(SocieteEssai::fichier(dossier / "durand"));
     EXPECT_EQ(durand.compte("stock s join produit p on p.c_produit=s.c_produit",
                             "s.codemagasin='M01' and s.puht is null"), 0)
@@ -418,6 +897,7 @@ TEST(LotCommandeDemo, TousLesMagasinsJusquAuxPrixStablesOuArretAuPlafond) {
     const std::string rapport = contenu(donnees / "rapport.csv");
     for (const char* magasin : {"\nDEP;ATE011;", "\nM01;ATE011;", "\nM02;ATE011;"})
         EXPECT_NE(rapport.find(magasin), std::string::npos) << magasin;
+    rienAChanger("--societe LEMOINE --tous-magasins --oui");
 }
 
 }  // namespace

@@ -2,11 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <set>
 #include <sstream>
 
+#include "Avancement.h"
 #include "Essai.h"
+#include "Execution.h"
 #include "FenetreLotEssai.h"
+#include "Historique.h"
 #include "Lot.h"
+#include "TablesClient.h"
+#include "Tableau.h"
 #include "USTOCK.h"
 #include "base.h"
 
@@ -108,11 +118,13 @@ TEST_F(LotTest, SequenceDeLaBarreDEtatEtDesMessages) {
     lot->appliquer(fenetre);
     const std::vector<std::string> attendu = {
         "? Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  Dans le magasin M1?",
+        "[passe] 1 1",
         "[1] 1",
         "[0] P1",
         "[1] 0",
         "!! Mise à Jour des pmup effectuée !",
         "! Quelque produits ont contribué à la production .Reclaculer le Pmup pour les produits finis",
+        "[passe] 2 1",
         "[1] 1",
         "[0] F",
         "[1] 0",
@@ -139,9 +151,10 @@ TEST_F(LotTest, ListeVideEtPorteeInverseeDonnentLeMessageSansProduitEtLesPrix) {
     fenetre.famDeb = "C";
     fenetre.famFin = "A";
     lot->appliquer(fenetre);
-    EXPECT_EQ(fenetre.evenements[1], "[1] 0");
-    EXPECT_EQ(fenetre.evenements[2], "!! Mise à Jour des pmup effectuée !");
-    EXPECT_EQ(fenetre.evenements.size(), 3u) << "nothing found for the second pass";
+    EXPECT_EQ(fenetre.evenements[1], "[passe] 1 0");
+    EXPECT_EQ(fenetre.evenements[2], "[1] 0");
+    EXPECT_EQ(fenetre.evenements[3], "!! Mise à Jour des pmup effectuée !");
+    EXPECT_EQ(fenetre.evenements.size(), 4u) << "nothing found for the second pass";
     EXPECT_EQ(soc.reel("select puht from stock where c_produit='P1' and codemagasin='M1'"), 2.5)
         << "not recalculated (3 if it were)";
     EXPECT_EQ(soc.reel("select puht from produit where c_produit='P1'"), 2.5);
@@ -400,19 +413,51 @@ TEST_F(ValidationTest, LesTotauxSuiventQuandUneSeuleLigneChange) {
     EXPECT_DOUBLE_EQ(soc->reel("select totalttc from bon_transf"), soc->reel("select totalht + tva from bon_transf"));
 }
 
+// The columns of a company's tables that a run neither reads nor writes: the windows show them.
+const std::set<std::string> kColonnesAffichees = {"MAGASINS.MAGASIN", "MAGASINS.LOCALISATION", "FAMIL.C_FAMIL",
+                                                  "FAMIL.D_FAMIL",    "PRODUIT.D1_PROD",       "PRODUIT.D2_PROD",
+                                                  "PRODUIT.TVA",      "PRODUIT.MODELE",        "ENTETE.MOTDEPASSE"};
+
 TEST_F(ValidationTest, UneColonneManquanteArreteAvantToutEcriture) {
     auto soc = societe("incomplete");
-    soc->sql("alter table d_sort drop tva");
+    // The server renames no column of a key: the keys go, which a run does not rely on.
+    std::vector<std::pair<std::string, std::string>> cles;
+    Requete requete(soc->connexion(), "select trim(rdb$relation_name), trim(rdb$constraint_name) from "
+                                      "rdb$relation_constraints where rdb$constraint_type = 'PRIMARY KEY'");
+    for (requete.open(); !requete.eof(); requete.next()) cles.emplace_back(requete.texte(0), requete.texte(1));
+    requete.close();
+    for (const auto& [table, cle] : cles) soc->sql("alter table " + table + " drop constraint " + cle);
     const std::string avant = soc->vidage(true);
-    LotSur lot(*soc);
-    try {
-        lot.appliquer();
-        FAIL() << "the missing column was not seen";
-    } catch (const ErreurBase& e) {
-        EXPECT_TRUE(std::string(e.what()).starts_with("La base de la société n'a pas une table ou une colonne attendue"))
-            << e.what();
-    }
-    EXPECT_TRUE(lot.fenetre.evenements.empty()) << "stopped before the confirmation";
+    // Every other column of every table, one missing at a time.
+    for (const TableClient& t : kTablesClient)
+        for (const auto& [colonne, type] : t.colonnes) {
+            const std::string& table = t.nom;
+            if (kColonnesAffichees.count(table + "." + colonne)) continue;
+            SCOPED_TRACE(table + "." + colonne);
+            soc->sql("alter table " + table + " alter column " + colonne + " to ABSENTE");
+            {
+                // A run over families, the scope whose statements read the most.
+                Tdatam datam("", nullptr);
+                soc->connecter(datam.dbsource);
+                TForm1 form1(datam.dbsource);
+                FenetreEssai fenetre;
+                fenetre.portee = PorteeFamilles;
+                fenetre.famDeb = "A";
+                fenetre.famFin = "C";
+                try {
+                    RecalculLot(datam, form1).appliquer(fenetre);
+                    ADD_FAILURE() << "the missing column was not seen";
+                } catch (const ErreurBase& e) {
+                    // Said by the server, or by the product list that sorts on the product code.
+                    const std::string message = e.what();
+                    EXPECT_TRUE(message.starts_with("La base de la société n'a pas une table ou une colonne attendue") ||
+                                message.ends_with("Champ introuvable : " + colonne))
+                        << message;
+                }
+                EXPECT_TRUE(fenetre.evenements.empty()) << "stopped before the confirmation";
+            }
+            soc->sql("alter table " + table + " alter column ABSENTE to " + colonne);
+        }
     EXPECT_EQ(soc->vidage(true), avant);
 }
 
@@ -446,6 +491,11 @@ TEST_F(ValidationTest, LApercuNeLaisseRienEtAnnonceLeRapportDuRecalcul) {
     Rapport apercu = lot.lot.rapport();
     EXPECT_EQ(apercu.produits.size(), 5u);
     EXPECT_TRUE(apercu.complet);
+    // Each product's replay kept as the run would write it: F, a finished product, after its components.
+    ASSERT_NE(lot.lot.rejeuApercu("F"), nullptr);
+    EXPECT_EQ(lot.lot.rejeuApercu("Z"), nullptr);
+    const Historique rejeuF = *lot.lot.rejeuApercu("F");
+    ASSERT_FALSE(rejeuF.mouvements.empty());
     // No lock stays: another user writes every row at once.
     { VerrouAutreUtilisateur autre(SocieteEssai::fichier(dossier / "apercu"), "update d_livr set tva=tva"); }
 
@@ -461,6 +511,94 @@ TEST_F(ValidationTest, LApercuNeLaisseRienEtAnnonceLeRapportDuRecalcul) {
     EXPECT_DOUBLE_EQ(p2.plusGrandEcart, 5.8333);
     EXPECT_EQ(p2.quantiteRecalculee, 2);
     EXPECT_EQ(totaux(reel).lignes, 7);
+    EXPECT_EQ(rejeuF.mouvements.back().second.Pmup.versReel(),
+              soc->reel("select puht from stock where c_produit='F' and codemagasin='M1'"));
+    EXPECT_EQ(rejeuF.bilan.coutApres, std::find_if(reel.produits.begin(), reel.produits.end(), [](const LigneRapport& l) {
+                                          return l.bilan.code == "F";
+                                      })->bilan.coutApres);
+}
+
+TEST(Avancement, PassesProduitsEtTempsRestant) {
+    using namespace std::chrono_literals;
+    const Avancement::Horloge::time_point t0{};
+    Avancement a(t0);
+    a.magasinCommence(2, "M02");
+    a.passeCommence(1, 10, t0 + 1s);
+    EXPECT_EQ(a.tour(), 2);
+    EXPECT_EQ(a.magasin(), "M02");
+    EXPECT_EQ(a.faits(), 0);
+    EXPECT_FALSE(a.reste(t0 + 1s)) << "nothing done, nothing to measure";
+    for (int restants = 9; restants >= 6; --restants) a.produitsRestants(restants);
+    a.produitCommence("P5");
+    EXPECT_EQ(a.faits(), 4);
+    EXPECT_EQ(a.total(), 10);
+    EXPECT_EQ(a.produit(), "P5");
+    EXPECT_EQ(a.ecoule(t0 + 5s), 5s);
+    EXPECT_EQ(a.reste(t0 + 5s), 6s) << "4 products in 4 s, 6 left";
+    a.passeCommence(2, 3, t0 + 6s);
+    EXPECT_EQ(a.passe(), 2);
+    EXPECT_EQ(a.faits(), 0);
+    EXPECT_EQ(a.produit(), "");
+    EXPECT_EQ(a.ecoule(t0 + 7s), 7s) << "from the run's start";
+}
+
+TEST(Avancement, DureesEtNombresPourLaLecture) {
+    using namespace std::chrono_literals;
+    EXPECT_EQ(dureeFrancaise(45s), "45 s");
+    EXPECT_EQ(dureeFrancaise(185s), "3 min 05 s");
+    EXPECT_EQ(dureeFrancaise(3720s), "1 h 02 min");
+    const std::string fine = "\u202F";
+    EXPECT_EQ(nombreFrancais(29477827.73, 2, false, true), "29" + fine + "477" + fine + "827,73");
+    EXPECT_EQ(nombreFrancais(-1000, 2, true, true), "-1" + fine + "000,00");
+    EXPECT_EQ(nombreFrancais(999.5, 1, true, true), "+999,5");
+    EXPECT_EQ(nombreFrancais(29477827.73, 2), "29477827,73") << "a spreadsheet's numbers stay bare";
+}
+
+TEST_F(ValidationTest, UnDixMillemeDeCoutFaitUneLigneModifiee) {
+    // Opening stock 1 at 3.0000, an entry of 1 at 3.0002: the delivery after it goes from 3.0000 to 3.0001.
+    SocieteEssai soc(dossier / "dix-millieme");
+    soc.magasin("M1", "Centre");
+    soc.produit("P", "Clou");
+    soc.stock("P", "M1", 3, 1);
+    soc.bonEntree(1, "2026-01-01", "M1");
+    soc.ligneEntree(1, 1, "P", 1, 1, 3.0002);
+    soc.bonLivraison(2, "2026-01-02", "M1");
+    soc.ligneLivraison(2, 1, "P", 1, 1, 3);
+    LotSur lot(soc);
+    for (const bool apercu : {true, false}) {
+        SCOPED_TRACE(apercu ? "aperçu" : "rapport");
+        lot.lot.setApercu(apercu);
+        lot.appliquer();
+        const Rapport rapport = lot.lot.rapport();
+        ASSERT_EQ(rapport.produits.size(), 1u);
+        const std::vector<std::string> cellules = cellulesRapport(rapport.produits[0], FormatCsv::Francais);
+        EXPECT_EQ(cellules[8], "1") << "lines changed";
+        EXPECT_EQ(cellules[9], "0,0001") << "largest line change";
+        EXPECT_EQ(totaux(rapport).lignes, 1);
+    }
+    EXPECT_EQ(soc.reel("select pmup from d_livr"), 3.0001);
+}
+
+TEST_F(ValidationTest, LeCoutAvantDUnProduitFiniDesDeuxPassesEstCeluiDAvantLeRecalcul) {
+    // F, made from P1 and P2, comes first by code: the first pass recalculates it before its components'
+    // costs reach its production line, the second pass again after.
+    auto soc = societe("deux-passes");
+    soc->sql("update stock set puht = 1.25 where c_produit = 'F'");
+    LotSur lot(*soc);
+    for (const bool apercu : {true, false}) {
+        SCOPED_TRACE(apercu ? "aperçu" : "rapport");
+        lot.fenetre.evenements.clear();
+        lot.lot.setApercu(apercu);
+        lot.appliquer();
+        EXPECT_EQ(std::count(lot.fenetre.evenements.begin(), lot.fenetre.evenements.end(), "[0] F"), 2);
+        const Rapport rapport = lot.lot.rapport();
+        const auto f = std::find_if(rapport.produits.begin(), rapport.produits.end(),
+                                    [](const LigneRapport& l) { return l.bilan.code == "F"; });
+        ASSERT_NE(f, rapport.produits.end());
+        EXPECT_EQ(cellulesRapport(*f, FormatCsv::Francais)[3], "1,2500") << "PMUP avant";
+        EXPECT_EQ(f->bilan.coutApres, 11.8333);
+    }
+    EXPECT_EQ(soc->reel("select puht from stock where c_produit = 'F'"), 11.8333);
 }
 
 TEST_F(ValidationTest, UnApercuQuiRencontreUnVerrouNeLaisseRienDerriereLui) {
@@ -495,6 +633,63 @@ TEST_F(ValidationTest, LeRapportDUnRecalculInterrompuNeGardeQueLEnregistre) {
     EXPECT_NE(texteRapport(rapport).find("RECALCUL INTERROMPU"), std::string::npos);
 }
 
+// The reports in the test's data folder.
+std::vector<std::filesystem::path> rapportsEcrits() {
+    std::vector<std::filesystem::path> fichiers;
+    std::error_code erreur;
+    for (const auto& entree : std::filesystem::directory_iterator(
+             std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "pmupstock/rapports", erreur))
+        fichiers.push_back(entree.path());
+    return fichiers;
+}
+
+TEST_F(ValidationTest, UnRecalculEtSonRapportPuisUneRepriseQuiNeModifieRien) {
+    auto soc = societe("execution");
+    LotSur lot(*soc);
+    const DemandeExecution demande;
+    const auto avant = rapportsEcrits();
+
+    // Answered Non: no report, not even an empty file left behind.
+    lot.fenetre.reponse = false;
+    IssueExecution issue = executerRecalcul(lot.datam, lot.form1, lot.lot, lot.fenetre, demande);
+    EXPECT_FALSE(issue.recalculFait);
+    EXPECT_EQ(texteFin(issue), "");
+    EXPECT_EQ(rapportsEcrits(), avant);
+
+    lot.fenetre.reponse = true;
+    issue = executerRecalcul(lot.datam, lot.form1, lot.lot, lot.fenetre, demande);
+    ASSERT_EQ(issue.fin, FinExecution::Terminee) << issue.erreur;
+    EXPECT_EQ(texteFin(issue), "Rapport du recalcul : " + issue.cheminRapport + "\n");
+    EXPECT_GT(issue.totaux.modifies, 0);
+    EXPECT_EQ(issue.totaux.recalcules, static_cast<int>(issue.rapport.produits.size()));
+
+    // The same run again changes nothing and says so, its stock value alike on both sides; its report is
+    // another file, even within the same second.
+    const IssueExecution reprise = executerRecalcul(lot.datam, lot.form1, lot.lot, lot.fenetre, demande);
+    ASSERT_EQ(reprise.fin, FinExecution::Terminee) << reprise.erreur;
+    EXPECT_EQ(reprise.totaux.modifies, 0);
+    EXPECT_EQ(reprise.totaux.lignes, 0);
+    EXPECT_EQ(reprise.totaux.valeurAvant, reprise.totaux.valeurApres);
+    EXPECT_EQ(reprise.totaux.sansCoutAvant, issue.totaux.sansCoutAvant - 3) << "F, P1 and P2 have a cost now";
+    EXPECT_NE(reprise.cheminRapport, issue.cheminRapport);
+}
+
+TEST(FichierRapport, DeuxRecalculsDeLaMemeSecondeEtUnRapportJamaisEcrit) {
+    DossierEssai donnees("donnees");
+    const std::string avant = std::getenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", donnees.chemin().c_str(), 1);
+    const std::time_t quand = 1767268800;
+    auto premier = FichierRapport::nouveau("S", "M1", quand, FormatCsv::Francais);
+    std::optional<FichierRapport> second = FichierRapport::nouveau("S", "M1", quand, FormatCsv::Francais);
+    EXPECT_EQ(second->chemin().filename().string(), premier.chemin().stem().string() + "-2.csv");
+    premier.ecrire(Rapport{"S", "M1", true, false, {}});
+    const std::filesystem::path jamaisEcrit = second->chemin();
+    second.reset();
+    EXPECT_FALSE(std::filesystem::exists(jamaisEcrit)) << "a report never written leaves no empty file";
+    EXPECT_TRUE(std::filesystem::exists(premier.chemin()));
+    setenv("XDG_DATA_HOME", avant.c_str(), 1);
+}
+
 TEST_F(ValidationTest, LHistoriqueRejoueSansEcrireEtFinitAuCoutDuRecalcul) {
     auto soc = societe("historique");
     const std::string avant = soc->vidage(true);
@@ -508,6 +703,26 @@ TEST_F(ValidationTest, LHistoriqueRejoueSansEcrireEtFinitAuCoutDuRecalcul) {
     EXPECT_EQ(h.mouvements.front().second.Pmup.versReel(), 3);
     lot.appliquer();
     EXPECT_EQ(h.bilan.coutApres, soc->reel("select puht from stock where c_produit='P1'"));
+}
+
+TEST_F(ValidationTest, LHistoriqueMontreLeBonDeSortieCommeUneSortie) {
+    auto soc = societe("historique-sortie");
+    LotSur lot(*soc);
+    const HistoriqueProduit h = chargerHistorique(lot.form1, "P2", "M1");
+    std::vector<std::string> pieces;
+    for (const auto& [ligne, etat] : h.historique.mouvements)
+        pieces.push_back(ligne.PIECE + "@" + std::to_string(etat.Qte.versReel()).substr(0, 3));
+    EXPECT_EQ(pieces, (std::vector<std::string>{"10BE@6.0", "40BL@5.0", "60BS@4.0", "70BT@3.0", "50CO@2.0"}));
+    // Its line as printed, cells apart: an outgoing movement, the stock after it.
+    std::ostringstream texte;
+    imprimerHistorique(texte, h);
+    std::istringstream lignes(texte.str());
+    std::string ligne;
+    while (std::getline(lignes, ligne) && ligne.find("60BS") == std::string::npos) {
+    }
+    EXPECT_EQ(std::regex_replace(ligne, std::regex(" {2,}"), "|"),
+              "03/01/2026|60BS|Bon de sortie|3|0|0|-1,00|0,0000|4,0000|5,8333")
+        << texte.str();
 }
 
 }  // namespace

@@ -97,6 +97,11 @@ TEST(LireReglages, AdresseEtValidationOuFichierRefuse) {
         {"0\r\n0\r\nmabase\r\n", "", 1, nullptr},
         {"0\r\n0\r\nmabase\r\nabc", "", 0, "4e ligne : validation inconnue : « abc »"},
         {"1\r\n10.0.0.2\r\nmabase\r\n0", "", 0, "4e ligne : validation inconnue : « 0 »"},
+        // Bytes of anything else: never an address taken from them.
+        {"\x7F" "ELF\x02\r\n\x1B[2J\x9B\r\nmabase", "", 0, "n'est pas un fichier de paramètres de Pmupstock : il "
+                                                         "contient des caractères de contrôle"},
+        {"0\r\n0\r\nmabase\r\nlot\r\nautre", "", 0, "n'est pas un fichier de paramètres de Pmupstock : il a plus "
+                                                      "de quatre lignes"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.contenu ? c.contenu : "pas de fichier");

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "ApplicationEssai.h"
 #include "Demarrage.h"
@@ -157,7 +158,7 @@ TEST_F(ReglagesTest, OkEcritLesTroisLignes) {
     EXPECT_TRUE(repondeur.boites().empty());
 }
 
-TEST_F(ReglagesTest, TabulationDeHautEnBasPuisLesBoutons) {
+TEST_F(ReglagesTest, TabulationDansLOrdreDuDialogueEtLibelleDuNombre) {
     TFConnection f(dossier.chemin(), dialogues, ApplicationEssai::instance());
     f.show();
     QApplication::setActiveWindow(&f);
@@ -170,13 +171,20 @@ TEST_F(ReglagesTest, TabulationDeHautEnBasPuisLesBoutons) {
         }
         return vus;
     };
-    // With "Local" the address box is disabled and skipped.
-    // With "Local" the address box is disabled and skipped, and so is the number of products of a validation
-    // by groups until that validation is chosen.
-    EXPECT_EQ(parcours(), (std::vector<QWidget*>{f.SER, f.Conf, f.Valid, f.ValiderSociete, f.RzBitBtn2, f.SER}));
+    // The dialog's own order, Serveur, the address, Annuler, OK, Config, then the validation. With "Local" the
+    // address box is disabled and skipped, and so is the number of products of a validation by groups until
+    // that validation is chosen.
+    EXPECT_EQ(parcours(), (std::vector<QWidget*>{f.SER, f.RzBitBtn2, f.ValiderSociete, f.Conf, f.Valid, f.SER}));
     f.SER->setFocus();
     choisir(f.SER, Qt::Key_End);
-    EXPECT_EQ(parcours(), (std::vector<QWidget*>{f.SER, f.EIP, f.Conf, f.Valid, f.ValiderSociete, f.RzBitBtn2}));
+    EXPECT_EQ(parcours(), (std::vector<QWidget*>{f.SER, f.EIP, f.RzBitBtn2, f.ValiderSociete, f.Conf, f.Valid}));
+    geste::choisir(f.Valid, "Tous les N produits");
+    QTest::keyClick(f.Valid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.ValidN);
+    // The number box has its label, whose accelerator leads to it.
+    f.SER->setFocus();
+    QTest::keyClick(&f, Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f.ValidN);
     EXPECT_FALSE(f.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 }
 
@@ -193,6 +201,7 @@ TEST_F(ReglagesTest, ValidationLueEnQuatriemeLigne) {
         EXPECT_EQ(f.Valid->currentIndex(), c.choix);
         EXPECT_EQ(f.ValidN->isEnabled(), c.choix == 2);
         EXPECT_EQ(f.validation().produits, c.produits);
+        EXPECT_EQ(f.refusValidation().empty(), std::string(c.ligne) != "\r\nautre chose");
     }
 }
 
@@ -281,47 +290,76 @@ protected:
     std::vector<Fenetres> auDialogue;      // at each showing of the settings dialog
     std::vector<Fenetres> dansLaBoucle;    // when the event loop ran
     QStringList societesOffertes;          // by the company box then
+    std::function<void()> aLaQuestion;  // what happens elsewhere while the question is asked
     ui::Dialogues dialoguesDemarrage{QStringLiteral("Pmupstock"), [this](QMessageBox& boite) {
-                                         aLaBoite.push_back(fenetres());
+                                         if (boite.windowTitle() == "Confirmation") {
+                                             aLaBoite.push_back(fenetres());
+                                             if (aLaQuestion) std::exchange(aLaQuestion, nullptr)();
+                                         }
                                          return repondeurDemarrage(boite);
                                      }};
+
+    // The questions asked, leaving out the errors shown (the company box, opened, tells why the list it
+    // tries again cannot be reached).
+    std::vector<ui::RepondeurScripte::Boite> questions() const {
+        std::vector<ui::RepondeurScripte::Boite> q;
+        for (const auto& boite : repondeurDemarrage.boites())
+            if (boite.titre == "Confirmation") q.push_back(boite);
+        return q;
+    }
     // What the user does at each showing of the settings dialog, in turn.
     std::deque<std::function<void(TFConnection&)>> gestes;
 
-    // Runs start-up as the user meets it: each showing of the settings dialog takes the next gesture; once
-    // the event loop runs, the windows and the companies the company box offers are noted and the main
-    // window is closed.
+    // Runs start-up as the user meets it: each showing of the settings dialog takes the next gesture, once
+    // the dialog is up, from the dialog's own loop; once the event loop runs, the windows and the companies
+    // the company box offers are noted and the main window is closed.
     int demarrer(bool montrerParametres = false) {
-        QTimer utilisateur;
-        QObject::connect(&utilisateur, &QTimer::timeout, [this, &utilisateur] {
-            if (auto* d = dynamic_cast<TFConnection*>(QApplication::activeModalWidget())) {
-                if (gestes.empty()) return;
-                auDialogue.push_back(fenetres());
-                const auto geste = gestes.front();
-                gestes.pop_front();
-                geste(*d);
-            } else if (fenetres().count("FMajTarifs")) {
-                utilisateur.stop();
-                dansLaBoucle.push_back(fenetres());
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* f = dynamic_cast<TFtransfert*>(w)) {
-                        QAbstractItemView* liste = geste::ouvrir(f->choixSociete);
-                        for (int i = 0; i < liste->model()->rowCount(); ++i)
-                            societesOffertes << liste->model()->index(i, 0).data().toString();
-                        geste::taper(f, Qt::Key_Escape);
-                        f->close();
-                    }
-            }
+        AuDialogue attente(*this);
+        QTimer boucle;
+        QObject::connect(&boucle, &QTimer::timeout, [this, &boucle] {
+            // The program's own loop: every window created, no modal one over them.
+            if (QApplication::activeModalWidget() || !fenetres().count("FMajTarifs")) return;
+            boucle.stop();
+            dansLaBoucle.push_back(fenetres());
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = dynamic_cast<TFtransfert*>(w)) {
+                    QAbstractItemView* liste = geste::ouvrir(f->choixSociete);
+                    for (int i = 0; i < liste->model()->rowCount(); ++i)
+                        societesOffertes << liste->model()->index(i, 0).data().toString();
+                    geste::taper(f, Qt::Key_Escape);
+                    f->close();
+                }
         });
-        utilisateur.start(10);
+        boucle.start(10);
         return ::demarrer(ApplicationEssai::instance(), dialoguesDemarrage, dossier.chemin(), montrerParametres);
     }
+
+    // Waits for each showing of the settings dialog, then plays the next gesture in it from its loop.
+    class AuDialogue final : public QObject {
+    public:
+        explicit AuDialogue(DemarrageTest& test) : test_(test) { qApp->installEventFilter(this); }
+        ~AuDialogue() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject* cible, QEvent* evenement) override {
+            auto* d = dynamic_cast<TFConnection*>(cible);
+            if (d && evenement->type() == QEvent::Show && !evenement->spontaneous() && !test_.gestes.empty()) {
+                test_.auDialogue.push_back(fenetres());
+                auto geste = test_.gestes.front();
+                test_.gestes.pop_front();
+                QTimer::singleShot(0, d, [d, geste] { geste(*d); });
+            }
+            return false;
+        }
+
+    private:
+        DemarrageTest& test_;
+    };
 
     // The boxes so far: at each start, the company list that could not be reached, with the offer to
     // correct the settings.
     void verifierBoitesDeLaListe(std::size_t demarrages) {
-        ASSERT_EQ(repondeurDemarrage.boites().size(), demarrages);
-        const ui::RepondeurScripte::Boite& boite = repondeurDemarrage.boites().back();
+        ASSERT_EQ(questions().size(), demarrages);
+        const ui::RepondeurScripte::Boite boite = questions().back();
+        EXPECT_TRUE(boite.boutons.contains("&Réessayer"));
         EXPECT_EQ(boite.titre, "Confirmation");
         EXPECT_EQ(boite.icone, QMessageBox::Question);
         EXPECT_TRUE(boite.texte.contains("127.0.0.1")) << boite.texte.toStdString();
@@ -419,6 +457,42 @@ TEST_F(DemarrageTest, ListeInjoignableLesReglagesCorrigesLOuvrent) {
     EXPECT_EQ(dansLaBoucle, std::vector<Fenetres>{kToutCree});
     EXPECT_EQ(societesOffertes, QStringList{"Épicerie du Centre"});
     std::filesystem::remove(liste);
+}
+
+// The list's database missing at the first try (another program may have held it): once it is there,
+// Réessayer opens it with the same settings; or, after Non, the company box reads it when it is opened.
+TEST_F(DemarrageTest, ReessayerOuLaBoiteDesSocietesRouvrentLaListe) {
+    const std::string liste = fichierListeSocietes();
+    ecrireFichier(dossier.chemin() / "Veridoru.txt", "0\r\n0\r\nmabase");
+    for (const QMessageBox::StandardButton reponse : {QMessageBox::Retry, QMessageBox::No}) {
+        SCOPED_TRACE(reponse);
+        std::filesystem::remove(liste);
+        societesOffertes.clear();
+        aLaQuestion = [&] { ListeSocietesEssai(liste).societe("S1", "Épicerie du Centre", dossier / "s1"); };
+        repondeurDemarrage.repondre(reponse);
+        const std::size_t avant = questions().size();
+        EXPECT_EQ(demarrer(), 0);
+        EXPECT_EQ(questions().size(), avant + 1);
+        EXPECT_TRUE(auDialogue.empty());
+        EXPECT_EQ(societesOffertes, QStringList{"Épicerie du Centre"});
+    }
+    std::filesystem::remove(liste);
+}
+
+// A settings file the batch refuses: the user is told, and offered the dialog, whose OK writes a file the
+// batch reads.
+TEST_F(DemarrageTest, FichierDeReglagesRefuseOffreLeDialogue) {
+    ecrireFichier(dossier.chemin() / "Veridoru.txt", "1\r\n127.0.0.1/1\r\nmabase\r\nabc");
+    gestes = {[](TFConnection& f) { QTest::mouseClick(f.ValiderSociete, Qt::LeftButton); }};
+    repondeurDemarrage.repondre(QMessageBox::Yes);  // the settings file: open the dialog
+    repondeurDemarrage.repondre(QMessageBox::No);   // the list cannot be reached
+    EXPECT_EQ(demarrer(), 0);
+    ASSERT_EQ(questions().size(), 2u);
+    EXPECT_TRUE(questions()[0].texte.contains("4e ligne") && questions()[0].texte.contains("« abc »"))
+        << questions()[0].texte.toStdString();
+    EXPECT_TRUE(questions()[0].texte.endsWith("Voulez-vous ouvrir les paramètres de connexion pour le corriger ?"));
+    EXPECT_EQ(auDialogue, std::vector<Fenetres>{kSeul});
+    EXPECT_EQ(lireFichier(dossier.chemin() / "Veridoru.txt"), "1\r\n127.0.0.1/1\r\nmabase");
 }
 
 TEST_F(DemarrageTest, OffreRefuseeOuReglagesAnnules) {

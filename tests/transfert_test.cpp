@@ -2,6 +2,7 @@
 // the alias "mabase" of the tests' Firebird root, and one database per company.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QTest>
@@ -118,6 +119,28 @@ TEST_F(AccesTest, CodeSaisiContreCodeStocke) {
         EXPECT_EQ(Facces.focusWidget(), Facces.Password);
         Facces.reject();
     }
+}
+
+// The refusal's box stands beside the code dialog, not over it.
+TEST_F(AccesTest, LaBoiteDuRefusNeCouvrePasLeDialogue) {
+    QRect boite;
+    const ui::Dialogues montrees{QStringLiteral("Pmupstock"), [&](QMessageBox& b) {
+                                     b.show();
+                                     EXPECT_TRUE(QTest::qWaitForWindowExposed(&b));
+                                     boite = b.frameGeometry();
+                                     b.hide();
+                                     return QMessageBox::Ok;
+                                 }};
+    TFacces acces(montrees);
+    acces.lier(Form1.pass);
+    stocker({"s3cret"});
+    acces.setWindowModality(Qt::ApplicationModal);  // as Activer shows it
+    acces.show();
+    QTest::keyClicks(acces.Password, "faux");
+    QTest::mouseClick(acces.okbtn, Qt::LeftButton);
+    ASSERT_FALSE(boite.isNull());
+    EXPECT_FALSE(boite.intersects(acces.frameGeometry())) << "box " << boite.y() << ", dialog " << acces.y();
+    acces.reject();
 }
 
 TEST_F(AccesTest, UnSecondOkCompareAuMemeCodeSansRelire) {
@@ -438,19 +461,29 @@ TEST_F(TransfertTest, CodeRefuseCacheLAssistantDUnActiverPrecedent) {
     }
 }
 
-TEST_F(TransfertTest, ListeInjoignableEchoueALaConnexion) {
+// The list could not be opened at start-up: Activer names the list's own failure, not a company's folder;
+// once the list's database is there, opening the company box reads it, and Activer opens its company.
+TEST_F(TransfertTest, ListeInjoignableActiverLeDitEtLaBoiteLaRouvre) {
     demarrer();
     ASSERT_EQ(erreursListe.size(), 1u);
     EXPECT_TRUE(offertes().isEmpty());
     EXPECT_FALSE(activer(code("")));
-    EXPECT_EQ(datam->dbsource.database(), "\\CONTACT.DTK");
     EXPECT_FALSE(datam->dbsource.connected());
     ASSERT_EQ(repondeur.boites().size(), 1u);
     EXPECT_EQ(repondeur.boites()[0].icone, QMessageBox::Critical);
-    EXPECT_TRUE(repondeur.boites()[0].texte.contains("CONTACT.DTK"))
-        << repondeur.boites()[0].texte.toStdString();
+    EXPECT_TRUE(repondeur.boites()[0].texte.contains("« mabase »")) << repondeur.boites()[0].texte.toStdString();
+    EXPECT_FALSE(repondeur.boites()[0].texte.contains("CONTACT.DTK")) << repondeur.boites()[0].texte.toStdString();
     EXPECT_FALSE(Form1->Modele.active());
     EXPECT_FALSE(FMajTarifs->isVisible());
+
+    societes({{"S1", "Alpha", std::nullopt}});
+    QAbstractItemView* liste = geste::ouvrir(Ftransfert->choixSociete);
+    EXPECT_EQ(liste->model()->rowCount(), 1);
+    geste::taper(Ftransfert.get(), Qt::Key_Escape);
+    EXPECT_TRUE(activer(code("")));
+    verifierListesDe("S1");
+    EXPECT_TRUE(FMajTarifs->isVisible());
+    EXPECT_EQ(repondeur.boites().size(), 1u);
 }
 
 TEST_F(TransfertTest, FermerPendantLAssistantFermeToutEtFinit) {

@@ -129,7 +129,10 @@ void BoiteRecherche::montrerValeur() {
 }
 
 void BoiteRecherche::showPopup() {
-    dialogues_.executer([this] { recharger(); });
+    dialogues_.executer([this] {
+        if (avantOuverture_) avantOuverture_();
+        recharger();
+    });
     auto* vue = static_cast<QTableView*>(view());
     // The row under the pointer is highlighted, as the row a click will choose (the style turns it off).
     vue->setMouseTracking(true);

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QStandardItemModel>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     void setValeur(const QString& valeur);
     // Reads the query's rows again; its current row is kept.
     void recharger();
+    // Run each time the list drops down, before its rows are read: what the query needs first (the
+    // company list opened again when it could not be at start-up).
+    void setAvantOuverture(std::function<void()> avant) { avantOuverture_ = std::move(avant); }
 
 protected:
     void showPopup() override;
@@ -48,6 +52,7 @@ private:
     const Dialogues& dialogues_;
     QStandardItemModel* lignes_;
     QString valeur_;
+    std::function<void()> avantOuverture_;
 };
 
 }  // namespace ui

@@ -24,13 +24,16 @@ public:
 
     // "Confirmation" with "&Oui" and "&Non"; true for Oui.
     bool confirmer(const QString& question) const;
+    // The same with "&Réessayer" beside them, for something that may work again as it is.
+    enum class Reponse { Oui, Non, Reessayer };
+    Reponse confirmerOuReessayer(const QString& question) const;
     // One OK button.
     void informer(const QString& message) const;
     // The file to save to, chosen in the program's own file dialog starting at propose; empty when the user
     // gives it up.
     QString choisirFichierEnregistrement(const QString& titre, const QString& propose, const QString& filtre) const;
     // The error box: error icon, one OK button, "." added when the last character sorts after ".".
-    // A silent abort (Abandon) shows nothing.
+    // It stands beside the window that was active, not over it. A silent abort (Abandon) shows nothing.
     void montrerErreur(const std::exception& erreur) const;
 
     // Runs an event handler; an error it raises is shown here and goes no further.

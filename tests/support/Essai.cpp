@@ -101,21 +101,26 @@ std::string AccesEssai::vidage(bool versions) {
                        "rdb$view_blr is null order by 1");
     for (liste.open(); !liste.eof(); liste.next()) tables.push_back(liste.texte(0));
     std::string texte;
-    for (const std::string& table : tables) {
-        Requete lignes(cx_, "select " + std::string(versions ? "rdb$record_version, " : "") + "t.* from " + table +
-                                " t");
-        lignes.open();
-        std::vector<std::string> rangees;
-        for (; !lignes.eof(); lignes.next()) {
-            std::string rangee;
-            for (int i = 0; i < lignes.nombreChamps(); ++i)
-                rangee += (lignes.estNul(i) ? std::string("NULL") : lignes.texte(i)) + "|";
-            rangees.push_back(rangee);
-        }
-        std::sort(rangees.begin(), rangees.end());
-        texte += "== " + table + "\n";
-        for (const std::string& rangee : rangees) texte += rangee + "\n";
+    for (const std::string& table : tables)
+        texte += rangees(table, "select " + std::string(versions ? "rdb$record_version, " : "") + "t.* from " + table +
+                                    " t");
+    return texte;
+}
+
+std::string AccesEssai::rangees(std::string_view table, const std::string& select) {
+    cx_.connect();
+    Requete lignes(cx_, select);
+    lignes.open();
+    std::vector<std::string> rangees;
+    for (; !lignes.eof(); lignes.next()) {
+        std::string rangee;
+        for (int i = 0; i < lignes.nombreChamps(); ++i)
+            rangee += (lignes.estNul(i) ? std::string("NULL") : lignes.texte(i)) + "|";
+        rangees.push_back(rangee);
     }
+    std::sort(rangees.begin(), rangees.end());
+    std::string texte = "== " + std::string(table) + "\n";
+    for (const std::string& rangee : rangees) texte += rangee + "\n";
     return texte;
 }
 

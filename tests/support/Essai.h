@@ -41,6 +41,8 @@ public:
     // Every row of every table, as text, in a fixed order; with the record versions, a row rewritten with
     // the same values reads differently.
     std::string vidage(bool versions = false);
+    // The rows a select returns, as text, sorted, under the table's name.
+    std::string rangees(std::string_view table, const std::string& select);
 
 protected:
     Connexion cx_;

@@ -1,5 +1,6 @@
 // Plays the wizard for the batch: the choices as set, and what the batch shows recorded as one sequence of
-// events ("? question", "[0] product", "[1] count", "! notice", "!! pass done", "== round store").
+// events ("? question", "[0] product", "[1] count", "! notice", "!! pass done", "== round store",
+// "[passe] pass products").
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@ public:
     PorteeRecalcul portee = PorteeTous;
     std::string magasin = "M1", nom = "Centre", famDeb, famFin, prDeb, prFin, bon = "1";
     bool reponse = true;
+    std::string arretApres;  // the product after which a stop is asked; none when empty
     std::vector<std::string> evenements;
 
     PorteeRecalcul Portee() const override { return portee; }
@@ -25,7 +27,13 @@ public:
     void magasinCommence(int tour, const std::string& code) override {
         evenements.push_back("== " + std::to_string(tour) + " " + code);
     }
-    void produitCommence(const std::string& code) override { evenements.push_back("[0] " + code); }
+    void passeCommence(int passe, int produits) override {
+        evenements.push_back("[passe] " + std::to_string(passe) + " " + std::to_string(produits));
+    }
+    void produitCommence(const std::string& code) override {
+        evenements.push_back("[0] " + code);
+        dernier_ = code;
+    }
     void produitsRestants(int nombre) override { evenements.push_back("[1] " + std::to_string(nombre)); }
     bool confirmer(const std::string& question) override {
         evenements.push_back("? " + question);
@@ -33,4 +41,8 @@ public:
     }
     void informer(const std::string& message) override { evenements.push_back("! " + message); }
     void passeTerminee(const std::string& message) override { evenements.push_back("!! " + message); }
+    bool arretDemande() const override { return !arretApres.empty() && dernier_ == arretApres; }
+
+private:
+    std::string dernier_;
 };

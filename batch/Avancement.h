@@ -1,0 +1,44 @@
+// How far a run is, as its progress window shows it: the store and round of a whole-company run, the pass,
+// the product in hand, how many products of the pass are done out of how many, the time since the run
+// started and the time the pass should still take at the pace it has had so far.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+class Avancement {
+public:
+    using Horloge = std::chrono::steady_clock;
+
+    explicit Avancement(Horloge::time_point debut) : debut_(debut), debutPasse_(debut) {}
+
+    // What the batch tells the window (FenetreLot), with the moment it is told.
+    void magasinCommence(int tour, const std::string& magasin);
+    void passeCommence(int passe, int produits, Horloge::time_point maintenant);
+    void produitCommence(const std::string& code) { produit_ = code; }
+    void produitsRestants(int restants) { restants_ = restants; }
+
+    int tour() const { return tour_; }  // 0 outside a whole-company run
+    const std::string& magasin() const { return magasin_; }
+    int passe() const { return passe_; }  // 0 before the first
+    const std::string& produit() const { return produit_; }
+    int total() const { return total_; }
+    int faits() const { return total_ - restants_; }
+
+    std::chrono::seconds ecoule(Horloge::time_point maintenant) const;
+    // None until a product of the pass is done.
+    std::optional<std::chrono::seconds> reste(Horloge::time_point maintenant) const;
+
+private:
+    Horloge::time_point debut_, debutPasse_;
+    int tour_ = 0;
+    std::string magasin_;
+    int passe_ = 0;
+    std::string produit_;
+    int total_ = 0;
+    int restants_ = 0;
+};
+
+// "45 s", "3 min 05 s", "1 h 02 min".
+std::string dureeFrancaise(std::chrono::seconds duree);
