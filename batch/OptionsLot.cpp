@@ -210,7 +210,7 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
          [](OptionsLot& o, const std::string& v) { o.facteurCout = lireFacteurCout(v); }},
         {"--sortie-anomalies", nullptr,
          "avec --controles : des anomalies trouvées donnent le code de sortie 7 à un\n"
-         "recalcul, un aperçu ou un historique par ailleurs réussi (pour les tâches planifiées)",
+         "recalcul, un aperçu ou un historique par ailleurs réussi (tâches planifiées)",
          [](OptionsLot& o, const std::string&) { o.sortieAnomalies = true; }},
         {"--delai-connexion", "N",
          "attend au plus N secondes la réponse du serveur à l'ouverture de chaque base\n"
