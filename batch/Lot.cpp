@@ -256,6 +256,8 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
     const std::string question = "Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
                                  "Dans le magasin " + magasin_ + "?";
     const bool oui = apercu_ || fenetre.confirmer(question);
+    // Asked to stop while the question was on screen: not even the answer Non's finishing steps run.
+    if (fenetre.arretDemande()) throw ErreurArret("Recalcul arrêté à la demande avant de commencer : rien n'est modifié.");
     recalculFait_ = oui;
     {
         TransactionExplicite transaction(datam_.dbsource);

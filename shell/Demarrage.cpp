@@ -52,6 +52,7 @@ int demarrer(ui::Application& application, const ui::Dialogues& dialogues, const
 
     TFtransfert Ftransfert(*FConnection.EIP, application, dialogues);
     Ftransfert.show();
+    application.finirSurSignal(Ftransfert);
     std::string erreurListe;
     Tdatam datam(FConnection.EIP->text().toStdString(),
                  [&erreurListe](const std::exception& erreur) { erreurListe = erreur.what(); });
