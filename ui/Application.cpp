@@ -63,6 +63,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     if (traductionQt_.load(francais, QStringLiteral("qtbase"), QStringLiteral("_"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&traductionQt_);
+    // A signal taken before the application existed found no one to tell: the first box to wait gives way.
+    if (signalRecu) QMetaObject::invokeMethod(this, [this] { signalDeFin(); }, Qt::QueuedConnection);
 }
 
 void Application::demanderFin() {
