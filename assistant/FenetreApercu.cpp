@@ -11,13 +11,16 @@
 #include <filesystem>
 #include <set>
 
+#include "Anomalies.h"
+
 namespace {
 
 constexpr int kRoleTri = Qt::UserRole;
 constexpr int kRoleLigne = Qt::UserRole + 1;  // the row's place in the report
+constexpr int kRoleAnomalies = Qt::UserRole + 2;  // "1" for a product with anomalies, "0" without
 constexpr int kLargeur = 1180;
-constexpr int kDesignationMin = 120;
-constexpr int kDesignationMax = 240;
+constexpr int kTexteLongMin = 120;
+constexpr int kTexteLongMax = 240;
 
 QString texte(const std::string& s) { return QString::fromStdString(s); }
 
@@ -29,7 +32,8 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
       rapport_(std::move(rapport)),
       dialogues_(dialogues),
       ouvrirHistorique_(std::move(ouvrirHistorique)),
-      lignes_(new QStandardItemModel(this)) {
+      lignes_(new QStandardItemModel(this)),
+      tri_(new QSortFilterProxyModel(this)) {
     setObjectName(QStringLiteral("FApercu"));
     setWindowTitle(QStringLiteral("Aperçu du recalcul"));
     trierParEcart(rapport_);
@@ -38,11 +42,15 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
                             QStringLiteral(" : ce que le recalcul changerait. Rien n'a été enregistré.\n"
                                            "Les plus grands écarts de PMUP d'abord, en valeur absolue ; un clic sur "
                                            "un titre trie sur cette colonne. Entrée ou un double clic sur une ligne "
-                                           "montre l'historique du produit selon cet aperçu."),
+                                           "montre l'historique du produit selon cet aperçu.") +
+                            (rapport_.controles ? QStringLiteral(" La colonne Anomalies compte ce que les contrôles ont "
+                                                                 "trouvé dans les mouvements du produit ; l'historique "
+                                                                 "les détaille.")
+                                                : QString()),
                         this);
     Entete->setWordWrap(true);
 
-    const std::vector<ColonneRapport>& colonnes = colonnesRapport();
+    const std::vector<ColonneRapport> colonnes = colonnesRapport(rapport_);
     QStringList titres;
     for (const ColonneRapport& c : colonnes) titres << texte(c.titre);
     lignes_->setHorizontalHeaderLabels(titres);
@@ -50,25 +58,33 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     for (std::size_t i = 0; i < rapport_.produits.size(); ++i) {
         const LigneRapport& ligne = rapport_.produits[i];
         magasins.insert(ligne.magasin);
+        // The product's anomalies over its row, one a line.
+        QString anomalies;
+        for (const Anomalie& a : ligne.bilan.anomalies)
+            anomalies += (anomalies.isEmpty() ? QString() : QStringLiteral("\n")) +
+                         texte(std::string(titreControle(a.controle)) + " : " + detailAnomalie(a, FormatCsv::Lecture));
         QList<QStandardItem*> rangee;
         for (const ColonneRapport& c : colonnes) {
             const QString cellule = texte(c.cellule(ligne, FormatCsv::Lecture));
             auto* item = new QStandardItem(cellule);
-            item->setData(c.nombre ? QVariant(c.valeur(ligne)) : QVariant(cellule.toLower()), kRoleTri);
+            item->setData(c.nombre() ? QVariant(c.valeur(ligne)) : QVariant(cellule.toLower()), kRoleTri);
             item->setEditable(false);
-            if (c.nombre) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c.nombre()) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            item->setToolTip(anomalies);
             rangee << item;
         }
         rangee.front()->setData(static_cast<int>(i), kRoleLigne);
+        rangee.front()->setData(anomalies.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"), kRoleAnomalies);
         lignes_->appendRow(rangee);
     }
-    auto* tri = new QSortFilterProxyModel(this);
-    tri->setSourceModel(lignes_);
-    tri->setSortRole(kRoleTri);
+    tri_->setSourceModel(lignes_);
+    tri_->setSortRole(kRoleTri);
+    tri_->setFilterRole(kRoleAnomalies);
+    tri_->setFilterKeyColumn(0);
 
     Tableau = new QTableView(this);
     Tableau->setObjectName(QStringLiteral("Tableau"));
-    Tableau->setModel(tri);
+    Tableau->setModel(tri_);
     // The report's order (largest change first) until a header is clicked.
     Tableau->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
     Tableau->setSortingEnabled(true);
@@ -90,6 +106,9 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     QString totaux;
     for (const std::string& ligne : lignesTotaux(rapport_, FormatCsv::Lecture)) totaux += texte(ligne) + "\n";
     Totaux = new QLabel(totaux.trimmed(), this);
+    AvecAnomalies = new QCheckBox(QStringLiteral("Seulement les produits avec &anomalies"), this);
+    AvecAnomalies->setObjectName(QStringLiteral("AvecAnomalies"));
+    AvecAnomalies->setVisible(rapport_.controles);
 
     Classer = new QPushButton(QStringLiteral("&Plus grands écarts d'abord"), this);
     Exporter = new QPushButton(QStringLiteral("&Exporter…"), this);
@@ -98,6 +117,7 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     for (QPushButton* b : {Classer, Exporter, Fermer}) b->setAutoDefault(false);
     auto* boutons = new QHBoxLayout;
     boutons->addWidget(Classer);
+    boutons->addWidget(AvecAnomalies);
     boutons->addStretch();
     boutons->addWidget(Exporter);
     boutons->addWidget(Fermer);
@@ -107,20 +127,33 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     cadre->addWidget(Totaux);
     cadre->addLayout(boutons);
 
-    // Every column in sight at the window's width: the description gives way first.
+    // Every column in sight at the window's width: the long texts (the description) give way first, and the
+    // window widens when they cannot give way enough.
     Tableau->resizeColumnsToContents();
-    const int designation = 2;
-    Tableau->setColumnWidth(designation, std::clamp(Tableau->columnWidth(designation), kDesignationMin, kDesignationMax));
+    std::vector<int> longues;
     const QMargins marges = cadre->contentsMargins();
-    int disponible = kLargeur - marges.left() - marges.right() - 2 * Tableau->frameWidth() -
-                     Tableau->verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < lignes_->columnCount(); ++c)
-        if (c != designation && !Tableau->isColumnHidden(c)) disponible -= Tableau->columnWidth(c);
-    Tableau->setColumnWidth(designation, std::max(kDesignationMin, std::min(Tableau->columnWidth(designation), disponible)));
+    const int bords = marges.left() + marges.right() + 2 * Tableau->frameWidth() +
+                      Tableau->verticalScrollBar()->sizeHint().width();
+    int fixes = 0;
+    for (int c = 0; c < lignes_->columnCount(); ++c) {
+        if (Tableau->isColumnHidden(c)) continue;
+        if (colonnes[static_cast<std::size_t>(c)].texteLong)
+            longues.push_back(c);
+        else
+            fixes += Tableau->columnWidth(c);
+    }
+    const int largeurFenetre = std::max(kLargeur, bords + fixes + kTexteLongMin * static_cast<int>(longues.size()));
+    const int disponible = largeurFenetre - bords - fixes;
+    for (const int c : longues) {
+        const int largeur = std::clamp(Tableau->columnWidth(c), kTexteLongMin, kTexteLongMax);
+        Tableau->setColumnWidth(
+            c, std::max(kTexteLongMin, std::min(largeur, disponible / static_cast<int>(longues.size()))));
+    }
     Tableau->horizontalHeader()->setStretchLastSection(true);
-    resize(kLargeur, 640);
+    resize(largeurFenetre, 640);
 
     dialogues.relier(Classer, &QPushButton::clicked, this, &TFApercu::ClasserClick);
+    dialogues.relier(AvecAnomalies, &QCheckBox::toggled, this, &TFApercu::AvecAnomaliesClick);
     dialogues.relier(Exporter, &QPushButton::clicked, this, &TFApercu::ExporterClick);
     connect(Fermer, &QPushButton::clicked, this, &QDialog::accept);
     connect(Tableau, &QTableView::doubleClicked, this,
@@ -139,6 +172,10 @@ bool TFApercu::eventFilter(QObject* cible, QEvent* evenement) {
 }
 
 void TFApercu::ClasserClick() { Tableau->sortByColumn(-1, Qt::DescendingOrder); }
+
+void TFApercu::AvecAnomaliesClick() {
+    tri_->setFilterFixedString(AvecAnomalies->isChecked() ? QStringLiteral("1") : QString());
+}
 
 void TFApercu::ExporterClick() {
     const std::filesystem::path propose =

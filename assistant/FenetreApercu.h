@@ -1,11 +1,14 @@
 // The preview of a run: what it would change, product by product, largest change of cost first, in a dense
 // table sorted again by any column's header; the same table exported to CSV; a product's history opened by
-// a double click or Enter on its row. The columns are the report's own list.
+// a double click or Enter on its row. The columns are the report's own list. When the checks ran, each product's
+// anomalies are counted in their column and told over its row, and a box keeps only the products with some.
 #pragma once
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <functional>
@@ -27,7 +30,8 @@ public:
     QLabel* Entete;
     QTableView* Tableau;
     QLabel* Totaux;
-    QPushButton* Classer;  // back to the largest changes of cost first
+    QCheckBox* AvecAnomalies;  // only the products the checks found anomalies in; shown when they ran
+    QPushButton* Classer;      // back to the largest changes of cost first
     QPushButton* Exporter;
     QPushButton* Fermer;
 
@@ -37,10 +41,12 @@ protected:
 private:
     void ExporterClick();
     void ClasserClick();
+    void AvecAnomaliesClick();
     void ouvrirLigne(const QModelIndex& indice);
 
     Rapport rapport_;
     const ui::Dialogues& dialogues_;
     OuvrirHistorique ouvrirHistorique_;
     QStandardItemModel* lignes_;
+    QSortFilterProxyModel* tri_;
 };

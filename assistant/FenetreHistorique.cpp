@@ -16,11 +16,13 @@
 #include <cmath>
 #include <limits>
 
+#include "Anomalies.h"
 #include "Tableau.h"
 
 namespace {
 
 constexpr qint64 kJour = 86400000;
+const QColor kFondAnomalie(255, 224, 178);  // a movement an anomaly names
 
 QString texte(const std::string& s) { return QString::fromStdString(s); }
 
@@ -97,12 +99,51 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
                                        "d'autres produits (composants, transferts) recalculés d'abord. Rien n'a été "
                                        "enregistré.")
                       : QStringLiteral("La base telle qu'elle est : les coûts venant d'autres produits (composants, "
-                                       "transferts) y sont ceux qu'elle tient, pas encore recalculés.")),
+                                       "transferts) y sont ceux qu'elle tient, pas encore recalculés.")) +
+            (h.controles ? texte("\n" + std::string(kAnomaliesTrouvees) + std::to_string(fin.anomalies.size()) +
+                                 (fin.anomalies.empty() ? std::string()
+                                                        : " : listées ci-dessous, leurs mouvements marqués dans le "
+                                                          "tableau et sur la courbe."))
+                         : QString()),
         this);
     Entete->setWordWrap(true);
 
-    const std::vector<ColonneHistorique>& colonnes = colonnesHistorique();
+    // The anomalies, one a row; those of a movement told over it too.
     const auto& mouvements = h.historique.mouvements;
+    anomaliesDuMouvement_.resize(mouvements.size());
+    std::vector<const ColonneAnomalie*> colonnesControle;
+    for (const ColonneAnomalie& c : colonnesAnomalies())
+        if (!c.magasinOuProduit) colonnesControle.push_back(&c);
+    Anomalies = new QTableWidget(static_cast<int>(fin.anomalies.size()), static_cast<int>(colonnesControle.size()), this);
+    Anomalies->setObjectName(QStringLiteral("Anomalies"));
+    QStringList titresControle;
+    for (const ColonneAnomalie* c : colonnesControle) titresControle << texte(c->titre);
+    Anomalies->setHorizontalHeaderLabels(titresControle);
+    for (int i = 0; i < static_cast<int>(fin.anomalies.size()); ++i) {
+        const Anomalie& a = fin.anomalies[static_cast<std::size_t>(i)];
+        for (int c = 0; c < static_cast<int>(colonnesControle.size()); ++c) {
+            const ColonneAnomalie& colonne = *colonnesControle[static_cast<std::size_t>(c)];
+            auto* cellule = new QTableWidgetItem(texte(colonne.cellule(h.magasin, a, FormatCsv::Lecture)));
+            if (colonne.nombre) cellule->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            Anomalies->setItem(i, c, cellule);
+        }
+        if (a.rang < 0 || a.rang >= static_cast<int>(mouvements.size())) continue;
+        QString& duMouvement = anomaliesDuMouvement_[static_cast<std::size_t>(a.rang)];
+        duMouvement += (duMouvement.isEmpty() ? QString() : QStringLiteral("\n")) +
+                       texte(std::string(titreControle(a.controle)) + " : " + detailAnomalie(a, FormatCsv::Lecture));
+    }
+    Anomalies->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Anomalies->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Anomalies->setSelectionMode(QAbstractItemView::SingleSelection);
+    Anomalies->setWordWrap(false);
+    Anomalies->verticalHeader()->hide();
+    Anomalies->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Anomalies->verticalHeader()->setDefaultSectionSize(Anomalies->fontMetrics().height() + 6);
+    Anomalies->horizontalHeader()->setStretchLastSection(true);
+    Anomalies->resizeColumnsToContents();
+    Anomalies->setVisible(!fin.anomalies.empty());
+
+    const std::vector<ColonneHistorique>& colonnes = colonnesHistorique();
     Mouvements = new QTableWidget(static_cast<int>(mouvements.size()), static_cast<int>(colonnes.size()), this);
     Mouvements->setObjectName(QStringLiteral("Mouvements"));
     QStringList titres;
@@ -125,6 +166,12 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
     StockNegatif->setName(QStringLiteral("Stock négatif"));
     StockNegatif->setColor(Qt::red);
     StockNegatif->setMarkerSize(9);
+    PointsAnomalies = new QScatterSeries;
+    PointsAnomalies->setName(QStringLiteral("Anomalie"));
+    PointsAnomalies->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+    PointsAnomalies->setColor(QColor(255, 140, 0));
+    PointsAnomalies->setBorderColor(QColor(120, 60, 0));
+    PointsAnomalies->setMarkerSize(13);
     for (QScatterSeries* points : {PointsPmup, PointsStock}) points->setMarkerSize(6);
     if (!mouvements.empty()) {
         // The opening state the day before the first movement; an opening cost without stock is no cost
@@ -136,11 +183,16 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
     for (int i = 0; i < static_cast<int>(mouvements.size()); ++i) {
         const auto& [l, etat] = mouvements[static_cast<std::size_t>(i)];
         const double stock = etat.Qte.versReel();
+        const QString& anomalies = anomaliesDuMouvement_[static_cast<std::size_t>(i)];
         for (int c = 0; c < static_cast<int>(colonnes.size()); ++c) {
             const ColonneHistorique& colonne = colonnes[static_cast<std::size_t>(c)];
             auto* cellule = new QTableWidgetItem(texte(colonne.cellule(l, etat, true)));
             if (colonne.nombre) cellule->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (stock < 0) cellule->setForeground(Qt::red);
+            if (!anomalies.isEmpty()) {
+                cellule->setBackground(kFondAnomalie);
+                cellule->setToolTip(anomalies);
+            }
             Mouvements->setItem(i, c, cellule);
         }
         const qint64 quand = moment(l.DATE_BON);
@@ -149,6 +201,7 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
         PointsPmup->append(quand, etat.Pmup.versReel());
         PointsStock->append(quand, stock);
         if (stock < 0) StockNegatif->append(quand, stock);
+        if (!anomalies.isEmpty()) PointsAnomalies->append(quand, etat.Pmup.versReel());
     }
     // The last values held one more day, so that they read as a level.
     for (QLineSeries* serie : {SeriePmup, SerieStock})
@@ -161,12 +214,13 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
     graphique->setLocale(QLocale(QLocale::French, QLocale::France));
     graphique->setLocalizeNumbers(true);
     for (QAbstractSeries* serie : std::initializer_list<QAbstractSeries*>{SeriePmup, SerieStock, PointsPmup, PointsStock,
-                                                                          StockNegatif})
+                                                                          StockNegatif, PointsAnomalies})
         graphique->addSeries(serie);
     PointsPmup->setColor(SeriePmup->color());
     PointsStock->setColor(SerieStock->color());
     for (QScatterSeries* points : {PointsPmup, PointsStock}) graphique->legend()->markers(points).front()->setVisible(false);
-    graphique->legend()->markers(StockNegatif).front()->setVisible(StockNegatif->count() > 0);
+    for (QScatterSeries* marques : {StockNegatif, PointsAnomalies})
+        graphique->legend()->markers(marques).front()->setVisible(marques->count() > 0);
 
     const qint64 maintenant = QDateTime::currentMSecsSinceEpoch();
     QCategoryAxis* temps = axeDesMois(SerieStock->count() ? static_cast<qint64>(SerieStock->at(0).x()) : maintenant,
@@ -177,7 +231,7 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
     graphique->addAxis(cout, Qt::AlignLeft);
     QValueAxis* quantite = axeRond(QStringLiteral("Quantité"), SerieStock->points(), true, QStringLiteral("%.0f"));
     graphique->addAxis(quantite, Qt::AlignRight);
-    for (QAbstractSeries* serie : std::initializer_list<QAbstractSeries*>{SeriePmup, PointsPmup}) {
+    for (QAbstractSeries* serie : std::initializer_list<QAbstractSeries*>{SeriePmup, PointsPmup, PointsAnomalies}) {
         serie->attachAxis(temps);
         serie->attachAxis(cout);
     }
@@ -197,10 +251,14 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
     // The chart takes the room; the table keeps a dozen dense rows.
     auto* partage = new QSplitter(Qt::Vertical, this);
     partage->addWidget(Mouvements);
+    partage->addWidget(Anomalies);
     partage->addWidget(Courbe);
     partage->setStretchFactor(0, 1);
-    partage->setStretchFactor(1, 2);
-    partage->setSizes({Mouvements->verticalHeader()->defaultSectionSize() * 13, 440});
+    partage->setStretchFactor(1, 0);
+    partage->setStretchFactor(2, 2);
+    const int rangee = Mouvements->verticalHeader()->defaultSectionSize();
+    partage->setSizes({rangee * 13, rangee * (std::min(Anomalies->rowCount(), 5) + 2), 440});
+    connect(Anomalies, &QTableWidget::itemSelectionChanged, this, &TFHistorique::AnomaliesClick);
     auto* boutons = new QHBoxLayout;
     boutons->addStretch();
     boutons->addWidget(Fermer);
@@ -223,16 +281,31 @@ void TFHistorique::survoler(const QPointF& pointeur, const QPoint& ecran) {
     constexpr double kRayon = 6;  // pixels around a point
     QChart& graphique = *Courbe->chart();
     const auto& mouvements = historique_.historique.mouvements;
-    for (const auto& [ligne, etat] : mouvements) {
+    for (std::size_t i = 0; i < mouvements.size(); ++i) {
+        const auto& [ligne, etat] = mouvements[i];
         const double quand = static_cast<double>(moment(ligne.DATE_BON));
         for (const auto& [serie, valeur] : {std::pair(PointsPmup, etat.Pmup.versReel()),
                                             std::pair(PointsStock, etat.Qte.versReel())}) {
             const QPointF point = graphique.mapToPosition(QPointF(quand, valeur), serie);
             if (std::abs(point.x() - pointeur.x()) <= kRayon && std::abs(point.y() - pointeur.y()) <= kRayon) {
-                QToolTip::showText(ecran, texte(decrireMouvement(ligne, etat)), Courbe);
+                const QString& anomalies = anomaliesDuMouvement_[i];
+                QToolTip::showText(ecran,
+                                   texte(decrireMouvement(ligne, etat)) +
+                                       (anomalies.isEmpty() ? QString() : QStringLiteral("\n\n") + anomalies),
+                                   Courbe);
                 return;
             }
         }
     }
     QToolTip::hideText();
+}
+
+void TFHistorique::AnomaliesClick() {
+    const int choisie = Anomalies->currentRow();
+    const auto& anomalies = historique_.historique.bilan.anomalies;
+    if (choisie < 0 || choisie >= static_cast<int>(anomalies.size())) return;
+    const int rang = anomalies[static_cast<std::size_t>(choisie)].rang;
+    if (rang < 0) return;
+    Mouvements->selectRow(rang);
+    Mouvements->scrollToItem(Mouvements->item(rang, 0), QAbstractItemView::PositionAtCenter);
 }

@@ -1,7 +1,8 @@
 // A product's cost history in a store: each movement with the quantity and the cost the replay reached after
 // it, in a table and as a chart of the cost and the stock quantity over time, both as steps (a value holds
 // until the next movement). Hovering a movement's point tells it; a stock below zero is marked. It says
-// whether it shows a preview's own replay or the database as it is. Nothing is written.
+// whether it shows a preview's own replay or the database as it is. When the checks watched the replay, their
+// anomalies are listed, and their movements marked in the table and on the chart. Nothing is written.
 #pragma once
 
 #include <QChartView>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTableWidget>
+#include <vector>
 
 #include "Historique.h"
 
@@ -22,12 +24,14 @@ public:
 
     QLabel* Entete;
     QTableWidget* Mouvements;
+    QTableWidget* Anomalies;  // the checks' anomalies; a click shows the movement an anomaly names
     QChartView* Courbe;
     QLineSeries* SeriePmup;
     QLineSeries* SerieStock;
     QScatterSeries* PointsPmup;    // one point a movement, the cost after it
     QScatterSeries* PointsStock;   // the stock after it
     QScatterSeries* StockNegatif;  // the points where the stock is below zero
+    QScatterSeries* PointsAnomalies;  // the cost after each movement an anomaly names
     QPushButton* Fermer;
 
 protected:
@@ -36,6 +40,9 @@ protected:
 private:
     // The movement whose point lies under the pointer (chart coordinates) is told beside it.
     void survoler(const QPointF& pointeur, const QPoint& ecran);
+    // The anomaly chosen in its list: the movement it names chosen in theirs.
+    void AnomaliesClick();
 
     HistoriqueProduit historique_;
+    std::vector<QString> anomaliesDuMouvement_;  // by movement, one anomaly a line; empty for none
 };

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "Execution.h"
+#include "Anomalies.h"
 #include "FenetreApercu.h"
 #include "FenetreHistorique.h"
 #include "Historique.h"
@@ -423,6 +424,7 @@ void TFMajTarifs::BAppClick() {
     demande.tousMagasins = CTousMagasins->isChecked();
     demande.societe.magasinPrix = choix_.codeMagasin();
     demande.validation = validation_;
+    demande.controles = reglesDuJour();
     IssueExecution issue;
     executer(false, [&] { issue = executerRecalcul(datam_, form1_, lot_, choix_, demande); });
     if (issue.fin == FinExecution::Arretee) choix_.arrete();
@@ -453,6 +455,7 @@ void TFMajTarifs::montrerFin(const IssueExecution& issue) {
 
 void TFMajTarifs::BApercuClick() {
     lot_.setApercu(true);
+    lot_.setControles(reglesDuJour());
     executer(true, [this] { lot_.appliquer(choix_); });
     StatusBar2->setTexte(0, QStringLiteral("Aperçu terminé : rien n'a été enregistré"));
     TFApercu apercu(lot_.rapport(), dialogues_,
@@ -480,7 +483,8 @@ void TFMajTarifs::BHistClick() {
 
 void TFMajTarifs::montrerHistorique(const std::string& produit, const std::string& magasin,
                                     const Historique* rejeuApercu) {
-    TFHistorique historique(chargerHistorique(form1_, produit, magasin, rejeuApercu), this);
+    const ReglesControle regles = reglesDuJour();
+    TFHistorique historique(chargerHistorique(form1_, produit, magasin, rejeuApercu, &regles), this);
     historique.exec();
 }
 

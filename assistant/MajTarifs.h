@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Avancement.h"
+#include "Application.h"
 #include "BarreEtat.h"
 #include "BoiteRecherche.h"
 #include "Dialogues.h"
@@ -108,7 +109,9 @@ private:
         void informer(const std::string& message) override;
         void passeTerminee(const std::string& message) override { informer(message); }
         void passeCommence(int passe, int produits) override;
-        bool arretDemande() const override { return progression_ && progression_->arretDemande(); }
+        bool arretDemande() const override {
+            return ui::finParSignal() || (progression_ && progression_->arretDemande());
+        }
 
     private:
         void suivre();

@@ -47,6 +47,7 @@ IssueExecution executerRecalcul(Tdatam& datam, TForm1& form1, RecalculLot& lot, 
     if (demande.tousMagasins) {
         RecalculSociete recalcul(datam, form1);
         recalcul.setVerrous(demande.verrous);
+        recalcul.setControles(demande.controles);
         fichier.emplace(prendreRapport(demande, societe, "tous"));
         executer(
             issue, [&] { issue.bilan = recalcul.appliquer(fenetre, demande.societe, demande.validation); },
@@ -56,6 +57,7 @@ IssueExecution executerRecalcul(Tdatam& datam, TForm1& form1, RecalculLot& lot, 
         lot.setApercu(false);
         lot.setValidation(demande.validation);
         lot.setVerrous(demande.verrous);
+        lot.setControles(demande.controles);
         lot.preparer(fenetre);
         fichier.emplace(prendreRapport(demande, societe, fenetre.codeMagasin()));
         executer(issue, [&] { lot.executer(fenetre); }, [&] { return lot.recalculFait(); });

@@ -17,6 +17,7 @@ struct DemandeExecution {
     std::filesystem::path rapport;  // empty: a new file in the user's data folder
     FormatCsv format = FormatCsv::Francais;
     Verrous verrous;
+    std::optional<ReglesControle> controles;  // the checks of every product's replay, in the report
 };
 
 enum class FinExecution {

@@ -4,6 +4,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "Anomalies.h"
 #include "Explication.h"
 #include "Lot.h"
 #include "Requete.h"
@@ -18,10 +19,6 @@ constexpr std::array<std::string_view, kCodesPiece.size()> kMouvements = {
     "Retour client (composant de kit)", "Livraison",
     "Livraison (composant de kit)", "Production (composant consommé)",
     "Bon de sortie",    "Transfert envoyé"};
-
-std::string dateFrancaise(const std::string& iso) {  // YYYY-MM-DD
-    return iso.size() == 10 ? iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4) : iso;
-}
 
 // The one field of a lookup's row; finding none, or being given a code longer than any the column holds, is a
 // choice to correct, naming what is missing.
@@ -41,13 +38,14 @@ std::string lireUnique(Connexion& base, const std::string& sql, const std::strin
 
 }  // namespace
 
+std::string dateFrancaise(const std::string& iso) {
+    return iso.size() == 10 ? iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4) : iso;
+}
+
 std::string_view libelleMouvement(std::string_view piece) {
     const auto trouve = std::find(kCodesPiece.begin(), kCodesPiece.end(), piece);
     return trouve == kCodesPiece.end() ? std::string_view("?") : kMouvements[trouve - kCodesPiece.begin()];
 }
-
-// Piece codes sort incoming kinds before outgoing ones; the first outgoing kind is the delivery.
-bool estEntrant(std::string_view piece) { return piece < kCodesPiece[5]; }
 
 std::vector<std::pair<std::string, std::string>> produitsGeres(Connexion& base) {
     std::vector<std::pair<std::string, std::string>> produits;
@@ -83,7 +81,7 @@ std::string decrireMouvement(const LigneMouvement& ligne, const EtatCout& apres)
 }
 
 HistoriqueProduit chargerHistorique(TForm1& form1, const std::string& produit, const std::string& magasin,
-                                    const Historique* rejeuApercu) {
+                                    const Historique* rejeuApercu, const ReglesControle* controles) {
     HistoriqueProduit h;
     h.produit = produit;
     h.magasin = magasin;
@@ -92,7 +90,17 @@ HistoriqueProduit chargerHistorique(TForm1& form1, const std::string& produit, c
     h.nomMagasin = lireUnique(form1.dbsource, "select MAGASIN from MAGASINS where CODEMAGASIN = :mag", "mag",
                               magasin, "Magasin inconnu : " + magasin);
     h.apercu = rejeuApercu != nullptr;
-    h.historique = rejeuApercu ? *rejeuApercu : form1.HistoriqueProduit(produit, magasin);
+    h.controles = controles != nullptr;
+    if (rejeuApercu) {
+        h.historique = *rejeuApercu;
+    } else if (controles) {
+        const HorsJournalMagasin horsJournal = form1.LireHorsJournal(magasin);
+        const auto duProduit = horsJournal.find(produit);
+        ControleProduit controle(*controles, produit, duProduit == horsJournal.end() ? nullptr : &duProduit->second);
+        h.historique = form1.HistoriqueProduit(produit, magasin, &controle);
+    } else {
+        h.historique = form1.HistoriqueProduit(produit, magasin);
+    }
     return h;
 }
 
@@ -114,4 +122,9 @@ void imprimerHistorique(std::ostream& sortie, const HistoriqueProduit& h) {
     sortie << '\n' << lignes.size() << " mouvement" << (lignes.size() > 1 ? "s" : "")
            << ", stock en fin de journal : " << nombreFrancais(fin.quantiteRecalculee, 4) << " au coût de "
            << nombreFrancais(fin.coutApres, 4) << '\n';
+    if (!h.controles) return;
+    sortie << kAnomaliesTrouvees << fin.anomalies.size() << '\n';
+    if (fin.anomalies.empty()) return;
+    sortie << '\n';
+    imprimerAnomaliesProduit(sortie, fin.anomalies);
 }

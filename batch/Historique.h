@@ -12,7 +12,8 @@
 
 // What a movement kind is, in French ("Livraison", "Bon d'entrée"...).
 std::string_view libelleMouvement(std::string_view piece);
-bool estEntrant(std::string_view piece);
+// A date of the journal, YYYY-MM-DD, as French writes it: DD/MM/YYYY.
+std::string dateFrancaise(const std::string& iso);
 
 struct HistoriqueProduit {
     std::string produit, description, magasin, nomMagasin;
@@ -20,6 +21,7 @@ struct HistoriqueProduit {
     // The preview's own replay (the values the run would write, the costs coming from other products
     // recalculated first), not the database as it is.
     bool apercu = false;
+    bool controles = false;  // the checks watched the replay: its account holds their anomalies
 };
 
 // A column of a history's table: its title, whether it holds a number, and its cell for a movement and the
@@ -37,8 +39,11 @@ std::string decrireMouvement(const LigneMouvement& ligne, const EtatCout& apres)
 std::vector<std::pair<std::string, std::string>> produitsGeres(Connexion& base);
 
 // Replays the product in the store as the database holds it, or takes the preview's replay when one is
-// given; an unknown product or store is an error naming it.
+// given; an unknown product or store is an error naming it. With controles, the checks watch the replay (the
+// preview's ran with them).
 HistoriqueProduit chargerHistorique(TForm1& form1, const std::string& produit, const std::string& magasin,
-                                    const Historique* rejeuApercu = nullptr);
-// The history as an aligned French table, the opening state first and the end state last.
+                                    const Historique* rejeuApercu = nullptr,
+                                    const ReglesControle* controles = nullptr);
+// The history as an aligned French table, the opening state first and the end state last; then the anomalies
+// when the checks ran.
 void imprimerHistorique(std::ostream& sortie, const HistoriqueProduit& historique);

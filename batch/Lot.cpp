@@ -291,10 +291,19 @@ void RecalculLot::recalculer(const std::string& code, const std::string& drapeau
         for (;;) {
             try {
                 const std::string suivi = suiviPrixAchat_ ? drapeau : std::string();
+                // Started afresh with every attempt, as the product's writes are.
+                std::optional<ControleProduit> controle;
+                if (controles_) {
+                    const auto horsJournal = horsJournal_.find(code);
+                    controle.emplace(*controles_, code,
+                                     horsJournal == horsJournal_.end() ? nullptr : &horsJournal->second);
+                }
+                ControleProduit* const controleProduit = controle ? &*controle : nullptr;
                 Historique rejeuPerdu;
                 validations.produitRecalcule(
-                    apercu_ ? form1_.ApercuProduit(code, magasin_, suivi, sansRejeux_ ? rejeuPerdu : rejeux_[code])
-                            : form1_.RecalculerProduit(code, magasin_, suivi));
+                    apercu_ ? form1_.ApercuProduit(code, magasin_, suivi, sansRejeux_ ? rejeuPerdu : rejeux_[code],
+                                                   controleProduit)
+                            : form1_.RecalculerProduit(code, magasin_, suivi, controleProduit));
                 // Recalculated whole in the finished products' pass: no longer passed over.
                 if (bloque != bloques_.end()) bloques_.erase(bloque);
                 return;
@@ -360,6 +369,8 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
     const std::string question = "Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
                                  "Dans le magasin " + magasin_ + "?";
     const bool oui = apercu_ || fenetre.confirmer(question);
+    // Asked to stop while the question was on screen: not even the answer Non's finishing steps run.
+    if (fenetre.arretDemande()) throw ErreurArret("Recalcul arrêté à la demande avant de commencer : rien n'est modifié.");
     recalculFait_ = oui;
     {
         TransactionExplicite transaction(datam_.dbsource, verrous_.attente);
@@ -375,6 +386,10 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
                 datam_.entete.open();
                 drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
             });
+            horsJournal_.clear();
+            if (controles_)
+                surLeSujet("les lignes que le recalcul laisse de côté",
+                           [&] { horsJournal_ = form1_.LireHorsJournal(magasin_); });
             passe(form1_.produit, aRefaire_ ? &aRefaire_->premierePasse : nullptr, produits, fenetre, drapeau,
                   validations);
             // A preview writes nothing: it announces nothing as done.
@@ -427,6 +442,7 @@ Rapport RecalculLot::rapport() {
     rapport.magasin = magasin_;
     rapport.complet = complet_;
     rapport.arrete = arrete_;
+    rapport.controles = controles_.has_value();
     std::map<std::string, std::string> descriptions;
     try {
         Requete produits(datam_.dbsource, "select c_produit, d1_prod from produit");

@@ -125,6 +125,8 @@ public:
     // A store's run again in a whole-company run: of the products its scope gives each pass, only those named
     // here; the others' values could not change.
     void setARefaire(std::optional<ProduitsARefaire> produits) { aRefaire_ = std::move(produits); }
+    // Checks every product's replay with these rules, none when empty: the report then holds their anomalies.
+    void setControles(std::optional<ReglesControle> regles) { controles_ = std::move(regles); }
     // The price statements alone, from the costs of that store, committed together.
     void prixDepuis(const std::string& magasin);
 
@@ -176,6 +178,8 @@ private:
     std::vector<ProduitBloque> bloques_;     // what it passed over
     std::map<std::string, Historique> rejeux_;  // a preview's replays, by product
     bool sansRejeux_ = false;
+    std::optional<ReglesControle> controles_;
+    HorsJournalMagasin horsJournal_;            // what the journal leaves out in the store, read for the checks
     bool complet_ = true;
     bool arrete_ = false;  // stopped on request
     bool recalculFait_ = false;

@@ -29,6 +29,22 @@ int lireNombre(const std::string& option, const std::string& quoi, const std::st
     return std::stoi(nombre);
 }
 
+double lireFacteurCout(const std::string& texte) {
+    std::string nombre = texte;
+    std::replace(nombre.begin(), nombre.end(), ',', '.');
+    std::size_t lu = 0;
+    double facteur = 0;
+    try {
+        facteur = std::stod(nombre, &lu);
+    } catch (const std::exception&) {
+        lu = 0;
+    }
+    if (nombre.empty() || lu != nombre.size() || nombre.find_first_not_of("0123456789.") != std::string::npos ||
+        !(facteur > 1) || facteur > 1e6)
+        throw ErreurUsage("--facteur-cout attend un nombre plus grand que 1 (3 par défaut) : « " + texte + " »");
+    return facteur;
+}
+
 FormatCsv lireFormat(const std::string& nom) {
     if (nom != "csv" && nom != "csv-point") throw ErreurUsage("format inconnu : " + nom + " (csv ou csv-point)");
     return nom == "csv" ? FormatCsv::Francais : FormatCsv::Point;
@@ -77,7 +93,9 @@ void verifierEnsemble(const OptionsLot& options) {
     if (!options.historique.empty() &&
         (options.apercu || options.donnee("--de") || options.donnee("--a") || options.donnee("--bon") ||
          !options.rapport.empty() || options.donnee("--attente") || options.donnee("--passer-bloques")))
-        throw ErreurUsage("--historique s'emploie seul, avec --societe et --magasin");
+        throw ErreurUsage("--historique s'emploie seul, avec --societe, --magasin et au besoin --controles");
+    if (!options.controles && (options.donnee("--facteur-cout") || options.sortieAnomalies))
+        throw ErreurUsage("--facteur-cout et --sortie-anomalies ne servent qu'avec --controles");
     if (options.apercu && !options.rapport.empty())
         throw ErreurUsage("un aperçu n'écrit pas de rapport : --rapport ne s'emploie pas avec --apercu");
     verifierPortee(options);
@@ -191,6 +209,23 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
              if (v.empty()) throw ErreurUsage("--historique attend un code de produit");
              o.historique = v;
          }},
+        {"--controles", nullptr,
+         "contrôle les mouvements pendant le recalcul, l'aperçu ou l'historique, sans\n"
+         "rien changer de ce qui est calculé ou écrit : prix ou quantité d'entrée nuls,\n"
+         "stock négatif, quantité recalculée différente du stock de la base, saut de\n"
+         "coût, transfert d'un magasin vers lui-même, produit non géré, bon non validé\n"
+         "(laissé hors du recalcul), bon d'entrée ou transfert daté après ce jour ;\n"
+         "le tableau et le rapport comptent les anomalies de chaque produit et les\n"
+         "listent à la fin, chacune avec son mouvement et ses valeurs",
+         [](OptionsLot& o, const std::string&) { o.controles = true; }},
+        {"--facteur-cout", "N",
+         "avec --controles : un coût multiplié ou divisé par plus de N d'un mouvement au\n"
+         "suivant, ou par le recalcul, est signalé (3 par défaut)",
+         [](OptionsLot& o, const std::string& v) { o.facteurCout = lireFacteurCout(v); }},
+        {"--sortie-anomalies", nullptr,
+         "avec --controles : des anomalies trouvées donnent le code de sortie 7 à un\n"
+         "recalcul, un aperçu ou un historique par ailleurs réussi (tâches planifiées)",
+         [](OptionsLot& o, const std::string&) { o.sortieAnomalies = true; }},
         {"--delai-connexion", "N",
          "attend au plus N secondes la réponse du serveur à l'ouverture de chaque base\n"
          "(15 par défaut) ; au-delà, le serveur est dit sans réponse et rien n'est modifié",
@@ -218,6 +253,8 @@ const std::vector<DescriptionSortie>& descriptionsSorties() {
          "pas (serveur qui ne répond plus) ; les produits validés avant restent enregistrés, chacun entier,\n"
          "les prix des produits ne sont pas dérivés, et relancer le recalcul le termine"},
         {kRapportPerdu, "recalcul terminé et enregistré, mais le rapport n'a pas pu être écrit (le message dit pourquoi)"},
+        {kAnomalies, "avec --sortie-anomalies : recalcul, aperçu ou historique terminé, et les contrôles ont trouvé\n"
+                     "des anomalies (listées à la fin de la sortie et du rapport)"},
         {kProduitsBloques,
          "recalcul terminé sauf les produits passés (--passer-bloques), bloqués par un autre utilisateur :\n"
          "ils sont laissés tels quels ; relancer le recalcul quand ils sont libérés les recalcule"},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Connexion.h"
+#include "Controles.h"
 #include "Lot.h"
 #include "Rapport.h"
 #include "Societe.h"
@@ -26,6 +27,9 @@ struct OptionsLot {
     bool tousMagasins = false;
     ChoixSociete societeEntiere;
     bool codeStdin = false;
+    bool controles = false;
+    double facteurCout = ReglesControle{}.facteurCout;
+    bool sortieAnomalies = false;
     bool aide = false;
     std::string enregistrement;
     int delaiConnexion = kDelaiConnexionParDefaut;
@@ -57,7 +61,8 @@ enum CodeSortie {
     kPrixInstables = 4,
     kArrete = 5,
     kRapportPerdu = 6,
-    kProduitsBloques = 7,
+    kAnomalies = 7,
+    kProduitsBloques = 8,
 };
 struct DescriptionSortie {
     CodeSortie code;

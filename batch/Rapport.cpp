@@ -14,16 +14,16 @@
 #include <string_view>
 #include <tuple>
 
+#include "Anomalies.h"
 #include "Tableau.h"
 
-namespace {
-
-// The number as text with the format's decimal separator.
-std::string nombre(double x, int decimales, FormatCsv format) {
+std::string texteNombre(double x, int decimales, FormatCsv format) {
     std::string texte = nombreFrancais(x, decimales, false, format == FormatCsv::Lecture);
     if (format == FormatCsv::Point) std::replace(texte.begin(), texte.end(), ',', '.');
     return texte;
 }
+
+namespace {
 
 // What sorts below every number: no cost before.
 constexpr double kAucun = std::numeric_limits<double>::lowest();
@@ -35,6 +35,37 @@ std::string champCsv(const std::string& texte, char separateur) {
     return cite + "\"";
 }
 
+// Writes CSV rows.
+class LignesCsv {
+public:
+    LignesCsv(std::ostream& sortie, FormatCsv format) : sortie_(sortie), separateur_(format == FormatCsv::Francais ? ';' : ',') {}
+    void operator()(const std::vector<std::string>& champs) {
+        for (std::size_t i = 0; i < champs.size(); ++i)
+            sortie_ << (i ? std::string(1, separateur_) : std::string()) << champCsv(champs[i], separateur_);
+        sortie_ << "\r\n";
+    }
+
+private:
+    std::ostream& sortie_;
+    char separateur_;
+};
+
+// The anomalies' titles and rows, in the report's order.
+std::vector<std::string> titresAnomalies() {
+    std::vector<std::string> titres;
+    for (const ColonneAnomalie& c : colonnesAnomalies()) titres.push_back(c.titre);
+    return titres;
+}
+std::vector<std::vector<std::string>> lignesAnomalies(const Rapport& rapport, FormatCsv format) {
+    std::vector<std::vector<std::string>> lignes;
+    for (const LigneRapport& produit : rapport.produits)
+        for (const Anomalie& a : produit.bilan.anomalies) {
+            lignes.emplace_back();
+            for (const ColonneAnomalie& c : colonnesAnomalies()) lignes.back().push_back(c.cellule(produit.magasin, a, format));
+        }
+    return lignes;
+}
+
 std::string entete(const Rapport& rapport) {
     return "Société " + rapport.societe + ", magasin " + rapport.magasin +
            (rapport.complet ? ""
@@ -42,50 +73,55 @@ std::string entete(const Rapport& rapport) {
                              : " — RECALCUL INTERROMPU : seuls les produits enregistrés figurent ici");
 }
 
-}  // namespace
-
-// The cost before and the change of cost are empty (and sort last) when the stock row had no cost.
-const std::vector<ColonneRapport>& colonnesRapport() {
+// Every column of the report. The cost before and the change of cost are empty (and sort last) when the stock
+// row had no cost.
+const std::vector<ColonneRapport>& toutesLesColonnes() {
     using L = const LigneRapport&;
     using F = FormatCsv;
     static const std::vector<ColonneRapport> colonnes = {
-        {"Magasin", false, [](L l, F) { return l.magasin; }, nullptr, true},
-        {"Produit", false, [](L l, F) { return l.bilan.code; }, nullptr},
-        {"Désignation", false, [](L l, F) { return l.description; }, nullptr},
-        {"PMUP avant", true,
-         [](L l, F f) { return l.bilan.coutAvant ? nombre(*l.bilan.coutAvant, 4, f) : std::string(); },
+        {"Magasin", [](L l, F) { return l.magasin; }, nullptr, true},
+        {"Produit", [](L l, F) { return l.bilan.code; }},
+        {"Désignation", [](L l, F) { return l.description; }, nullptr, false, true},
+        {"PMUP avant", [](L l, F f) { return l.bilan.coutAvant ? texteNombre(*l.bilan.coutAvant, 4, f) : std::string(); },
          [](L l) { return l.bilan.coutAvant.value_or(kAucun); }},
-        {"PMUP après", true, [](L l, F f) { return nombre(l.bilan.coutApres, 4, f); },
-         [](L l) { return l.bilan.coutApres; }},
-        {"Écart PMUP", true,
+        {"PMUP après", [](L l, F f) { return texteNombre(l.bilan.coutApres, 4, f); }, [](L l) { return l.bilan.coutApres; }},
+        {"Écart PMUP",
          [](L l, F f) {
-             return l.bilan.coutAvant ? nombre(l.bilan.coutApres - *l.bilan.coutAvant, 4, f) : std::string();
+             return l.bilan.coutAvant ? texteNombre(l.bilan.coutApres - *l.bilan.coutAvant, 4, f) : std::string();
          },
          [](L l) { return l.bilan.coutAvant ? l.bilan.coutApres - *l.bilan.coutAvant : kAucun; }},
-        {"Qté stock (base)", true, [](L l, F f) { return nombre(l.bilan.quantiteBase, 4, f); },
+        {"Qté stock (base)", [](L l, F f) { return texteNombre(l.bilan.quantiteBase, 4, f); },
          [](L l) { return l.bilan.quantiteBase; }},
-        {"Qté recalculée", true, [](L l, F f) { return nombre(l.bilan.quantiteRecalculee, 4, f); },
+        {"Qté recalculée", [](L l, F f) { return texteNombre(l.bilan.quantiteRecalculee, 4, f); },
          [](L l) { return l.bilan.quantiteRecalculee; }},
-        {"Lignes modifiées", true, [](L l, F) { return std::to_string(l.bilan.lignesModifiees); },
+        {"Lignes modifiées", [](L l, F) { return std::to_string(l.bilan.lignesModifiees); },
          [](L l) { return static_cast<double>(l.bilan.lignesModifiees); }},
-        {"Plus grand écart ligne", true, [](L l, F f) { return nombre(l.bilan.plusGrandEcart, 4, f); },
+        {"Plus grand écart ligne", [](L l, F f) { return texteNombre(l.bilan.plusGrandEcart, 4, f); },
          [](L l) { return l.bilan.plusGrandEcart; }},
+        {"Anomalies", [](L l, F) { return std::to_string(l.bilan.anomalies.size()); },
+         [](L l) { return static_cast<double>(l.bilan.anomalies.size()); }, false, false, true},
     };
     return colonnes;
 }
 
-const std::vector<std::string>& titresRapport() {
-    static const std::vector<std::string> titres = [] {
-        std::vector<std::string> t;
-        for (const ColonneRapport& c : colonnesRapport()) t.push_back(c.titre);
-        return t;
-    }();
+}  // namespace
+
+std::vector<ColonneRapport> colonnesRapport(const Rapport& rapport) {
+    std::vector<ColonneRapport> colonnes;
+    for (const ColonneRapport& c : toutesLesColonnes())
+        if (!c.controles || rapport.controles) colonnes.push_back(c);
+    return colonnes;
+}
+
+std::vector<std::string> titresRapport(const Rapport& rapport) {
+    std::vector<std::string> titres;
+    for (const ColonneRapport& c : colonnesRapport(rapport)) titres.push_back(c.titre);
     return titres;
 }
 
-std::vector<std::string> cellulesRapport(const LigneRapport& ligne, FormatCsv format) {
+std::vector<std::string> cellulesRapport(const Rapport& rapport, const LigneRapport& ligne, FormatCsv format) {
     std::vector<std::string> cellules;
-    for (const ColonneRapport& c : colonnesRapport()) cellules.push_back(c.cellule(ligne, format));
+    for (const ColonneRapport& c : colonnesRapport(rapport)) cellules.push_back(c.cellule(ligne, format));
     return cellules;
 }
 
@@ -95,10 +131,11 @@ std::vector<std::string> lignesTotaux(const Rapport& rapport, FormatCsv format) 
                                        "Produits modifiés : " + std::to_string(t.modifies),
                                        "Lignes modifiées : " + std::to_string(t.lignes),
                                        "Valeur du stock (quantité recalculée × coût) : " +
-                                           nombre(t.valeurAvant, 2, format) + " → " + nombre(t.valeurApres, 2, format)};
+                                           texteNombre(t.valeurAvant, 2, format) + " → " + texteNombre(t.valeurApres, 2, format)};
     if (t.sansCoutAvant > 0)
         lignes.push_back("Produits sans coût avant le recalcul, hors de la valeur du stock : " +
                          std::to_string(t.sansCoutAvant));
+    if (rapport.controles) lignes.push_back(compteAnomalies(t));
     if (!rapport.bloques.empty()) lignes.push_back(ligneBloques(rapport.bloques));
     return lignes;
 }
@@ -119,6 +156,12 @@ std::string avisBloques(const std::vector<ProduitBloque>& bloques) {
                                    "utilisateur aura enregistré son travail.\n";
 }
 
+std::string compteAnomalies(const TotauxRapport& t) {
+    if (t.anomalies == 0) return kAnomaliesTrouvees + std::string("0");
+    return kAnomaliesTrouvees + std::to_string(t.anomalies) + ", sur " + std::to_string(t.produitsAvecAnomalies) +
+           " produit" + (t.produitsAvecAnomalies > 1 ? "s" : "");
+}
+
 bool estModifie(const BilanProduit& bilan) { return bilan.stockModifie || bilan.lignesModifiees > 0; }
 
 void prolonger(BilanProduit& premier, BilanProduit suivant) {
@@ -136,6 +179,8 @@ TotauxRapport totaux(const Rapport& rapport) {
         const BilanProduit& b = ligne.bilan;
         ++t.recalcules;
         if (estModifie(b)) ++t.modifies;
+        t.anomalies += static_cast<int>(b.anomalies.size());
+        if (!b.anomalies.empty()) ++t.produitsAvecAnomalies;
         t.lignes += b.lignesModifiees;
         if (!b.coutAvant) {
             ++t.sansCoutAvant;
@@ -162,28 +207,44 @@ void trierParEcart(Rapport& rapport) {
 }
 
 void ecrireCsv(std::ostream& sortie, const Rapport& rapport, FormatCsv format) {
-    const char separateur = format == FormatCsv::Francais ? ';' : ',';
-    const auto ligne = [&](const std::vector<std::string>& champs) {
-        for (std::size_t i = 0; i < champs.size(); ++i)
-            sortie << (i ? std::string(1, separateur) : std::string()) << champCsv(champs[i], separateur);
-        sortie << "\r\n";
-    };
+    LignesCsv ligne(sortie, format);
     if (format == FormatCsv::Francais) sortie << "\xEF\xBB\xBF";
     ligne({entete(rapport)});
-    ligne(titresRapport());
-    for (const LigneRapport& produit : rapport.produits) ligne(cellulesRapport(produit, format));
+    ligne(titresRapport(rapport));
+    for (const LigneRapport& produit : rapport.produits) ligne(cellulesRapport(rapport, produit, format));
     for (const std::string& total : lignesTotaux(rapport, format)) ligne({total});
+    ecrireAnomaliesCsv(sortie, rapport, format);
+}
+
+void ecrireAnomaliesCsv(std::ostream& sortie, const Rapport& rapport, FormatCsv format) {
+    const std::vector<std::vector<std::string>> lignes = lignesAnomalies(rapport, format);
+    if (lignes.empty()) return;
+    LignesCsv ligne(sortie, format);
+    ligne({});
+    ligne(titresAnomalies());
+    for (const std::vector<std::string>& l : lignes) ligne(l);
 }
 
 void imprimerRapport(std::ostream& sortie, const Rapport& rapport) {
     std::vector<ColonneTableau> colonnes;
-    for (const ColonneRapport& c : colonnesRapport()) colonnes.push_back({c.titre, c.nombre});
+    for (const ColonneRapport& c : colonnesRapport(rapport)) colonnes.push_back({c.titre, c.nombre()});
     std::vector<std::vector<std::string>> lignes;
-    for (const LigneRapport& produit : rapport.produits) lignes.push_back(cellulesRapport(produit, FormatCsv::Francais));
+    for (const LigneRapport& produit : rapport.produits)
+        lignes.push_back(cellulesRapport(rapport, produit, FormatCsv::Francais));
     sortie << entete(rapport) << "\n\n";
     imprimerTableau(sortie, colonnes, lignes);
     sortie << '\n';
     for (const std::string& total : lignesTotaux(rapport, FormatCsv::Francais)) sortie << total << '\n';
+    imprimerAnomalies(sortie, rapport);
+}
+
+void imprimerAnomalies(std::ostream& sortie, const Rapport& rapport) {
+    const std::vector<std::vector<std::string>> lignes = lignesAnomalies(rapport, FormatCsv::Francais);
+    if (lignes.empty()) return;
+    std::vector<ColonneTableau> colonnes;
+    for (const ColonneAnomalie& c : colonnesAnomalies()) colonnes.push_back({c.titre, c.nombre});
+    sortie << '\n';
+    imprimerTableau(sortie, colonnes, lignes);
 }
 
 std::filesystem::path cheminRapportParDefaut(const std::string& societe, const std::string& magasin,

@@ -36,6 +36,7 @@ struct Rapport {
     bool arrete = false;  // it stopped on request, not on an error
     std::vector<LigneRapport> produits;
     std::vector<ProduitBloque> bloques;
+    bool controles = false;  // the checks ran: each product's account holds their anomalies
 };
 
 struct TotauxRapport {
@@ -47,6 +48,8 @@ struct TotauxRapport {
     double valeurAvant = 0;
     double valeurApres = 0;
     int sansCoutAvant = 0;
+    int anomalies = 0;               // found by the checks, when they ran
+    int produitsAvecAnomalies = 0;
 };
 
 // A value written for the product changed: a line's cost, its stock row's costs or its purchase price.
@@ -61,29 +64,43 @@ std::string avisBloques(const std::vector<ProduitBloque>& bloques);
 // A column of the report: its title, whether it holds a number (set to the right, sorted on its value in
 // a window; a text column sorts on its text), its cell, and whether it is the store's, left out of a table
 // of one store. One list for every form of the report.
+// A column of the report: its title, its cell, its sort value when it holds a number (set to the right, sorted
+// on that value in a window; a text column sorts on its text), and where it is shown. One table for every form
+// of the report: adding a column is adding a row to it.
 struct ColonneRapport {
     std::string titre;
-    bool nombre;
     std::string (*cellule)(const LigneRapport& ligne, FormatCsv format);
-    double (*valeur)(const LigneRapport& ligne);  // a number column's sort value
-    bool magasin = false;
+    double (*valeur)(const LigneRapport& ligne) = nullptr;
+    bool magasin = false;    // the store's: a window leaves it out of a report of one store
+    bool texteLong = false;  // the first to give way when a window is narrow
+    bool controles = false;  // only in a report whose checks ran
+    bool nombre() const { return valeur != nullptr; }
 };
-const std::vector<ColonneRapport>& colonnesRapport();
-// The columns' titles, a product's cells and the totals' lines (the products passed over last), as every
-// form of the report shows them.
-const std::vector<std::string>& titresRapport();
-std::vector<std::string> cellulesRapport(const LigneRapport& ligne, FormatCsv format);
+// The report's columns, the checks' only when they ran.
+std::vector<ColonneRapport> colonnesRapport(const Rapport& rapport);
+// The columns' titles and a product's cells, as every form of the report shows them; the totals' lines (the
+// products passed over last).
+std::vector<std::string> titresRapport(const Rapport& rapport);
+std::vector<std::string> cellulesRapport(const Rapport& rapport, const LigneRapport& ligne, FormatCsv format);
 std::vector<std::string> lignesTotaux(const Rapport& rapport, FormatCsv format);
+// The totals' line of the anomalies, when the checks ran: how many, over how many products.
+std::string compteAnomalies(const TotauxRapport& totaux);
 // The change of cost a preview ranks products by: none (-1) for a product whose stock row had no cost.
 double ecartClasse(const BilanProduit& bilan);
 TotauxRapport totaux(const Rapport& rapport);
 // Largest change of cost first, then the products whose stock row had no cost; by code among equals.
 void trierParEcart(Rapport& rapport);
 
+// A number with the format's decimal separator.
+std::string texteNombre(double x, int decimales, FormatCsv format);
+
 // CSV for a French spreadsheet (";" between fields, decimal comma, UTF-8 with its byte order mark), or for
-// scripts (",", decimal point, no mark).
+// scripts (",", decimal point, no mark). When the checks ran, their anomalies follow the totals.
 void ecrireCsv(std::ostream& sortie, const Rapport& rapport, FormatCsv format);
 void imprimerRapport(std::ostream& sortie, const Rapport& rapport);
+// The report's second section: the anomalies, product by product, after a blank line; nothing without any.
+void ecrireAnomaliesCsv(std::ostream& sortie, const Rapport& rapport, FormatCsv format);
+void imprimerAnomalies(std::ostream& sortie, const Rapport& rapport);
 
 // Where a run's report goes when no file is named: the user's data folder, named by company, store and time;
 // a preview's export is offered there too, its name starting with "apercu-".

@@ -236,7 +236,7 @@ std::string decrireBilan(const BilanSociete& bilan) {
 RecalculSociete::RecalculSociete(Tdatam& datam, TForm1& form1) : datam_(datam), form1_(form1) {}
 
 BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete& choix, Validation validation) {
-    rapport_ = Rapport{datam_.socsource.texte("SOCIETE"), "tous", false, false, {}, {}};
+    rapport_ = Rapport{datam_.socsource.texte("SOCIETE"), "tous", false, false, {}, {}, controles_.has_value()};
     recalculFait_ = false;
     std::map<std::string, std::string> noms;
     PrixCroises prix;
@@ -306,6 +306,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 RecalculLot lot(datam_, form1_);
                 lot.setValidation(validation);
                 lot.setVerrous(verrous_);
+                lot.setControles(controles_);
                 lot.setParmiLesMagasins(magasin == bilan.magasinPrix);
                 if (!dejaRecalcules.insert(magasin).second) lot.setARefaire(aRefaire(bouges[magasin], finisDe));
                 bouges.erase(magasin);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,8 @@ public:
     // store; an error stops it where it is raised, the stores' work committed so far staying written.
     BilanSociete appliquer(FenetreLot& fenetre, const ChoixSociete& choix, Validation validation);
     void setVerrous(Verrous verrous) { verrous_ = verrous; }
+    // Checks every store run's replays with these rules, none when empty.
+    void setControles(std::optional<ReglesControle> regles) { controles_ = std::move(regles); }
 
     // Every store run's products, a product run again in a store keeping its state before the first run
     // and after the last; incomplete when the run stopped; the products passed over and not recalculated
@@ -87,4 +90,5 @@ private:
     Verrous verrous_;
     Rapport rapport_;
     bool recalculFait_ = false;
+    std::optional<ReglesControle> controles_;
 };

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Acces.h"
+#include "Anomalies.h"
 #include "Execution.h"
 #include "OptionsLot.h"
 #include "Enregistrement.h"
@@ -86,7 +87,31 @@ int codeSortie(const IssueExecution& issue) {
     return kEchec;
 }
 
-// A real run, of one store or of the whole company: its end, then its report named last.
+// The checks' rules when the command line asks for them.
+std::optional<ReglesControle> controles(const OptionsLot& options) {
+    return options.controles ? std::optional(reglesDuJour(options.facteurCout)) : std::nullopt;
+}
+
+// A run that went through: its own status, or that of the anomalies its checks found when it is asked for.
+int avecAnomalies(const OptionsLot& options, int statut, int anomalies) {
+    return statut == kSucces && options.sortieAnomalies && anomalies > 0 ? kAnomalies : statut;
+}
+
+// The anomalies of a run, as the preview shows its table: their count, then their list.
+void afficherAnomalies(const OptionsLot& options, const Rapport& rapport) {
+    if (!rapport.controles) return;
+    std::ostringstream texte;
+    if (options.format) {
+        ecrireAnomaliesCsv(texte, rapport, *options.format);
+    } else {
+        texte << compteAnomalies(totaux(rapport)) << '\n';
+        imprimerAnomalies(texte, rapport);
+    }
+    std::fputs(texte.str().c_str(), stdout);
+}
+
+// A real run, of one store or of the whole company: its end, its anomalies when checked, then its report named
+// last.
 int recalculer(const OptionsLot& options, Tdatam& datam, TForm1& form1, const ChoixLot& choix, Validation validation) {
     DemandeExecution demande;
     demande.tousMagasins = options.tousMagasins;
@@ -95,6 +120,7 @@ int recalculer(const OptionsLot& options, Tdatam& datam, TForm1& form1, const Ch
     demande.rapport = options.rapport;
     demande.format = options.format.value_or(FormatCsv::Francais);
     demande.verrous = options.verrous;
+    demande.controles = controles(options);
     RecalculLot lot(datam, form1);
     TerminalLot fenetre(choix, stdout, isatty(STDOUT_FILENO), datam.dbsource.annulation());
     IssueExecution issue;
@@ -109,13 +135,15 @@ int recalculer(const OptionsLot& options, Tdatam& datam, TForm1& form1, const Ch
     }
     fenetre.finirLigne();
     if (issue.fin == FinExecution::Terminee) fenetre.terminer();
+    if (issue.recalculFait) afficherAnomalies(options, issue.rapport);
     const std::string fin = texteFin(issue);
     const bool enErreur =
         issue.fin != FinExecution::Terminee || !issue.erreurRapport.empty() || !issue.rapport.bloques.empty();
     std::fflush(stdout);
     std::fputs(imprimable(fin).c_str(), enErreur ? stderr : stdout);
-    ecrituresTerminees(codeSortie(issue));
-    return codeSortie(issue);
+    const int statut = avecAnomalies(options, codeSortie(issue), issue.totaux.anomalies);
+    ecrituresTerminees(statut);
+    return statut;
 }
 
 int executer(const OptionsLot& options) {
@@ -156,14 +184,17 @@ int executer(const OptionsLot& options) {
         throw ErreurChoix("magasin inconnu dans la société " + options.societe + " : " + choix.magasin);
     choix.nomMagasin = form1.Modele.texte("MAGASIN");
     if (!options.historique.empty()) {
-        std::ostringstream texte;
+        const std::optional<ReglesControle> regles = controles(options);
+        HistoriqueProduit historique;
         try {
-            imprimerHistorique(texte, chargerHistorique(form1, options.historique, choix.magasin));
+            historique = chargerHistorique(form1, options.historique, choix.magasin, nullptr, regles ? &*regles : nullptr);
         } catch (const ErreurSaisie& erreur) {
             throw ErreurChoix(erreur.what());
         }
+        std::ostringstream texte;
+        imprimerHistorique(texte, historique);
         std::fputs(texte.str().c_str(), stdout);
-        return kSucces;
+        return avecAnomalies(options, kSucces, static_cast<int>(historique.historique.bilan.anomalies.size()));
     }
     if (!options.apercu) return recalculer(options, datam, form1, choix, validation);
 
@@ -173,6 +204,7 @@ int executer(const OptionsLot& options) {
     lot.setVerrous(options.verrous);
     lot.setApercu(true);
     lot.setSansRejeux(true);
+    lot.setControles(controles(options));
     TerminalLot fenetre(choix, stderr, isatty(STDERR_FILENO));
     try {
         lot.appliquer(fenetre);
@@ -189,10 +221,13 @@ int executer(const OptionsLot& options) {
     else
         imprimerRapport(texte, rapport);
     std::fputs(texte.str().c_str(), stdout);
-    if (rapport.bloques.empty()) return kSucces;
-    std::fflush(stdout);
-    std::fputs(avisBloques(rapport.bloques).c_str(), stderr);
-    return kProduitsBloques;
+    // Products passed over first: a rerun both recalculates them and gives the checks again.
+    if (!rapport.bloques.empty()) {
+        std::fflush(stdout);
+        std::fputs(avisBloques(rapport.bloques).c_str(), stderr);
+        return kProduitsBloques;
+    }
+    return avecAnomalies(options, kSucces, totaux(rapport).anomalies);
 }
 
 }  // namespace

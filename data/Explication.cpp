@@ -43,10 +43,16 @@ std::string sansBlancs(std::string texte) {
     return texte.substr(debut);
 }
 
+// The databases.conf of this machine's engine: in its own configuration folder, or Debian's, which the server
+// package (firebird3.0-server) provides.
+std::string configurationDesAlias() {
+    const char* racine = std::getenv("FIREBIRD");
+    return std::string(racine && *racine ? racine : "/etc/firebird/3.0") + "/databases.conf";
+}
+
 // The file an alias of this machine's databases.conf stands for, or empty when it names none.
 std::string fichierDeLAlias(const std::string& alias) {
-    const char* racine = std::getenv("FIREBIRD");
-    std::ifstream configuration(std::string(racine && *racine ? racine : "/etc/firebird/3.0") + "/databases.conf");
+    std::ifstream configuration(configurationDesAlias());
     std::string ligne;
     while (std::getline(configuration, ligne)) {
         const std::size_t egal = ligne.find('=');
@@ -56,6 +62,21 @@ std::string fichierDeLAlias(const std::string& alias) {
         return fichier;
     }
     return {};
+}
+
+// What to write where, for an alias this machine's engine does not know.
+std::string aliasInconnu(const std::string& alias) {
+    const std::string configuration = configurationDesAlias();
+    const std::string ligne = "la ligne « " + alias + " = /chemin/de/la/liste/des/societes.fdb » (le fichier de la "
+                              "liste des sociétés)";
+    const std::string ouServeur = ", ou indiquez l'adresse du serveur dans les paramètres de connexion si la liste "
+                                  "est sur un serveur.";
+    const std::string phrase = "l'alias " + alias + " n'est défini dans aucun databases.conf de ce poste. ";
+    const char* racine = std::getenv("FIREBIRD");
+    if (!(racine && *racine) && !std::ifstream(configuration))
+        return phrase + "Installez le paquet firebird3.0-server, qui crée " + configuration + ", puis ajoutez-y " +
+               ligne + ouServeur;
+    return phrase + "Ajoutez à " + configuration + " " + ligne + ouServeur;
 }
 
 // The engine's lock folder: FIREBIRD_LOCK, or the one Debian's packages give it.
@@ -189,10 +210,11 @@ std::string causeOuverture(const ErreurBase& serveur, const std::string& chaine,
                           : "le serveur n'a que le droit de lire le fichier, et le recalcul doit y écrire. Donnez à "
                             "l'utilisateur du serveur Firebird le droit d'écrire sur le fichier.";
         case NatureErreur::FichierIntrouvable:
-            // The engine names an alias by itself: the user needs the file behind it.
-            if (locale && fichier.find('/') == std::string::npos) {
+            // The engine names an alias by itself: the user needs the file behind it, or where to define it.
+            if (locale && !fichier.empty() && fichier.find('/') == std::string::npos) {
                 const std::string cible = fichierDeLAlias(fichier);
-                if (!cible.empty()) fichier = cible + " (alias " + fichier + ")";
+                if (cible.empty()) return aliasInconnu(fichier);
+                fichier = cible + " (alias " + fichier + ")";
             }
             return "le fichier " + (fichier.empty() ? "" : "« " + fichier + " » ") + "est introuvable ou illisible" +
                    (locale ? " sur ce poste" : " sur le serveur") +

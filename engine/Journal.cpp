@@ -78,6 +78,65 @@ const char* const kSqlJournal =
     ")\n"
     "ORDER BY DAte_bon,piece";
 
+// Each branch reads a kind's lines as the journal's branch does, with its condition on GERE, from the documents
+// the journal leaves out.
+const char* const kSqlHorsJournal =
+    "select PIECE,qte,puht,date_bon,c_produit,numbon,ordre,ordre2,valide,gere from (\n"
+    "select '40BL' as piece,dl.qte*dl.coeff as qte,dl.pmup as puht,cast(l.date_bon as date) as date_bon,"
+    "dl.c_produit,dl.numbon,dl.ordre,0 as ordre2,l.valide,null as gere\n"
+    "from bon_livr l join d_livr dl on dl.numbon=l.numbon join produit p on p.c_produit=dl.c_produit and p.gere='OUI' "
+    "where l.codemagasin=:mag and l.valide is distinct from 'OUI'\n"
+    "union all\n"
+    "select '41BL',densl.qte*d.coeff,densl.pmup,cast(l.date_bon as date),densl.c_produit,d.numbon,densl.ordreens,"
+    "densl.ordre,l.valide,null\n"
+    "from bon_livr l join d_livr d on d.numbon=l.numbon join d_ensl densl on densl.numpiece=d.numbon and "
+    "densl.ordreens=d.ordre where l.codemagasin=:mag and l.valide is distinct from 'OUI'\n"
+    "union all\n"
+    "select '20PR',da.qte*da.coeff,da.pmup,cast(ba.date_bon as date),da.c_produit,da.numbon,da.ordre,0,ba.valide,null\n"
+    "from bon_assemb ba join d_assemb da on da.numbon=ba.numbon where ba.magensemble=:mag and ba.valide is distinct "
+    "from 'OUI'\n"
+    "union all\n"
+    "select '50CO',dens.qte,dens.pmup,cast(ba.date_bon as date),dens.c_produit,ba.numbon,dens.ordreens,dens.ordre,"
+    "ba.valide,null\n"
+    "from bon_assemb ba join d_ensa dens on dens.numpiece=ba.numbon where ba.magcomposant=:mag and ba.valide is "
+    "distinct from 'OUI'\n"
+    "union all\n"
+    "select '30RE',dr.qte,dr.pump,cast(r.date_bon as date),dr.c_produit,dr.numbon,dr.ordre,0,r.valide,null\n"
+    "from bon_ret r join d_ret dr on dr.numbon=r.numbon join produit p on p.c_produit=dr.c_produit and p.gere='OUI' "
+    "where r.codemagasin=:mag and r.valide is distinct from 'OUI'\n"
+    "union all\n"
+    "select '31RE',densr.qte*d.coeff,densr.pmup,cast(r.date_bon as date),densr.c_produit,d.numbon,densr.ordreens,"
+    "densr.ordre,r.valide,null\n"
+    "from bon_ret r join d_ret d on d.numbon=r.numbon join d_ensr densr on densr.numpiece=d.numbon and "
+    "densr.ordreens=d.ordre where r.codemagasin=:mag and r.valide is distinct from 'OUI'\n"
+    "union all\n"
+    "select '10BE',de.qte*de.coeff,de.puht,cast(e.date_bon as date),de.c_produit,de.numbon,de.ordre,0,e.valide,null\n"
+    "from bon_entr e join d_entr de on de.numbon=e.numbon join produit p on p.c_produit=de.c_produit and p.gere='OUI' "
+    "where e.codemagasin=:mag and e.valide is distinct from 'OUI'\n"
+    "union all\n"
+    "select '60BS',ds.qte*ds.coeff,ds.puht,cast(bs.date_bon as date),ds.c_produit,ds.numbon,0,0,bs.valide,null\n"
+    "from bon_sort bs join d_sort ds on ds.numbon=bs.numbon "
+    "join produit p on p.c_produit=ds.c_produit and p.gere='OUI' "
+    "where bs.codemagasin=:mag and bs.valide is distinct from "
+    "'OUI'\n"
+    "union all\n"
+    "select '00BT',dt.qte,dt.puht,cast(bt.date_bon as date),dt.c_produit,dt.numbon,0,0,bt.valide,null\n"
+    "from bon_transf bt join d_transf dt on dt.numbon=bt.numbon "
+    "join produit p on p.c_produit=dt.c_produit and p.gere='OUI' "
+    "where bt.magdest=:mag and bt.valide is distinct from "
+    "'OUI'\n"
+    "union all\n"
+    "select '70BT',dt.qte,dt.puht,cast(bt.date_bon as date),dt.c_produit,dt.numbon,0,0,bt.valide,null\n"
+    "from bon_transf bt join d_transf dt on dt.numbon=bt.numbon "
+    "join produit p on p.c_produit=dt.c_produit and p.gere='OUI' "
+    "where bt.magsource=:mag and bt.valide is distinct "
+    "from 'OUI'\n"
+    "union all\n"
+    "select null,null,null,null,p.c_produit,null,null,null,null,p.gere from produit p where p.gere is distinct from "
+    "'OUI'\n"
+    ")\n"
+    "order by c_produit,date_bon,piece";
+
 LecteurJournal::LecteurJournal(const Requete& prod)
     : prod_(prod),
       piece_(prod.indiceChamp("PIECE")),
@@ -99,3 +158,5 @@ void LecteurJournal::lire(LigneMouvement& ligne) const {
     ligne.ORDRE = prod_.entier(ordre_);
     ligne.ORDRE2 = prod_.entier(ordre2_);
 }
+
+NulsMouvement LecteurJournal::nuls() const { return {prod_.estNul(qte_), prod_.estNul(puht_)}; }

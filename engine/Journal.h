@@ -12,8 +12,15 @@ class Requete;
 inline constexpr std::array<std::string_view, 10> kCodesPiece = {
     "00BT", "10BE", "20PR", "30RE", "31RE", "40BL", "41BL", "50CO", "60BS", "70BT"};
 
+// The incoming kinds: a day's come before its outgoing ones.
+inline bool estEntrant(std::string_view piece) { return piece < kCodesPiece[5]; }
+
 // The statement of the journal query PROD; parameters :mag and :prod, both text.
 extern const char* const kSqlJournal;
+// What the journal leaves out in a store (parameter :mag, text), every product at once, by product: the lines
+// it would replay but for their documents not being validated, read as it reads its rows, with the document's
+// VALIDE; and the products whose stock is not managed (only C_PRODUIT and GERE).
+extern const char* const kSqlHorsJournal;
 
 // One row of the journal.
 struct LigneMouvement {
@@ -27,11 +34,19 @@ struct LigneMouvement {
     std::int32_t ORDRE2 = 0;
 };
 
-// Reads the current row of an open journal query; the field positions are looked up once.
+// Which of a row's values the database held as NULL: they read as 0.
+struct NulsMouvement {
+    bool QTE = false;
+    bool PUHT = false;
+};
+
+// Reads the current row of an open journal query, or of a query with the same columns; the field positions are
+// looked up once.
 class LecteurJournal {
 public:
     explicit LecteurJournal(const Requete& prod);
     void lire(LigneMouvement& ligne) const;
+    NulsMouvement nuls() const;
 
 private:
     const Requete& prod_;

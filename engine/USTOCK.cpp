@@ -167,44 +167,71 @@ void TForm1::preparerRecalcul() {
 }
 
 BilanProduit TForm1::RecalculerProduit(const std::string& codeProduit, const std::string& codeMagasin,
-                                       const std::string& majPrixAchat) {
-    return rejouer(codeProduit, codeMagasin, majPrixAchat, Ecriture::Tout, nullptr);
+                                       const std::string& majPrixAchat, ControleProduit* controle) {
+    return rejouer(codeProduit, codeMagasin, majPrixAchat, Ecriture::Tout, nullptr, controle);
 }
 
 BilanProduit TForm1::ApercuProduit(const std::string& codeProduit, const std::string& codeMagasin,
-                                   const std::string& majPrixAchat, Historique& rejeu) {
-    rejouerEnGardant(rejeu, codeProduit, codeMagasin, majPrixAchat, Ecriture::SansTotaux);
+                                   const std::string& majPrixAchat, Historique& rejeu, ControleProduit* controle) {
+    rejouerEnGardant(rejeu, codeProduit, codeMagasin, majPrixAchat, Ecriture::SansTotaux, controle);
     return rejeu.bilan;
 }
 
-Historique TForm1::HistoriqueProduit(const std::string& codeProduit, const std::string& codeMagasin) {
+Historique TForm1::HistoriqueProduit(const std::string& codeProduit, const std::string& codeMagasin,
+                                     ControleProduit* controle) {
     Historique historique;
-    rejouerEnGardant(historique, codeProduit, codeMagasin, {}, Ecriture::Rien);
+    rejouerEnGardant(historique, codeProduit, codeMagasin, {}, Ecriture::Rien, controle);
     return historique;
 }
 
+HorsJournalMagasin TForm1::LireHorsJournal(const std::string& codeMagasin) {
+    HorsJournalMagasin horsJournalMagasin;
+    horsJournal.close();
+    horsJournal.setTexte("mag", codeMagasin);
+    horsJournal.open();
+    const LecteurJournal lecteur(horsJournal);
+    const int valide = horsJournal.indiceChamp("VALIDE");
+    const int gere = horsJournal.indiceChamp("GERE");
+    const auto lu = [&](int champ) { return horsJournal.estNul(champ) ? std::string("NULL") : horsJournal.texte(champ); };
+    LigneMouvement ligne;
+    for (; !horsJournal.eof(); horsJournal.next()) {
+        lecteur.lire(ligne);
+        HorsJournal& produit = horsJournalMagasin[ligne.C_PRODUIT];
+        if (ligne.PIECE.empty())
+            produit.gere = lu(gere);
+        else
+            produit.nonValidees.emplace_back(ligne, lu(valide));
+    }
+    horsJournal.close();
+    return horsJournalMagasin;
+}
+
 void TForm1::rejouerEnGardant(Historique& historique, const std::string& codeProduit,
-                              const std::string& codeMagasin, const std::string& majPrixAchat, Ecriture ecriture) {
+                              const std::string& codeMagasin, const std::string& majPrixAchat, Ecriture ecriture,
+                              ControleProduit* controle) {
     historique.mouvements.clear();
     historique.bilan = rejouer(codeProduit, codeMagasin, majPrixAchat, ecriture,
                                [&](const LigneMouvement& ligne, const EtatCout& etat) {
                                    historique.mouvements.push_back({ligne, etat});
-                               });
+                               },
+                               controle);
     historique.ouverture = ouverture_;
 }
 
 BilanProduit TForm1::rejouer(const std::string& codeProduit, const std::string& codeMagasin,
-                             const std::string& majPrixAchat, Ecriture ecriture,
-                             const Observateur& apresChaqueLigne) {
+                             const std::string& majPrixAchat, Ecriture ecriture, const Observateur& apresChaqueLigne,
+                             ControleProduit* controle) {
     stockdeb.close();
     stockdeb.setTexte("prod", codeProduit);
     stockdeb.setTexte("mag", codeMagasin);
     stockdeb.open();
+    const bool ligneStock = !stockdeb.eof();
 
     etat_.Qte = Montant::aQuatreDecimales(stockdeb.reel("Q_STOCKDEBEX"));
     etat_.Pmup = Montant::aDeuxDecimales(stockdeb.reel("PMUP"));
     etat_.AncPmup = Montant::aDeuxDecimales(stockdeb.reel("PMUP"));
     ouverture_ = etat_;
+    if (controle) controle->ouverture(etat_);
     BilanProduit bilan;
     bilan.code = codeProduit;
     if (!stockdeb.estNul("PUHT")) bilan.coutAvant = stockdeb.reel("PUHT");
@@ -222,14 +249,19 @@ BilanProduit TForm1::rejouer(const std::string& codeProduit, const std::string& 
         lecteur.lire(ligne_);
         for (const Traitement& traitement : kTraitements) {
             if (ligne_.PIECE != traitement.code) continue;
+            const EtatCout avant = etat_;
             derouler(*this, traitement.etapes, etat_, ligne_, ecriture, &bilan);
             if (suiviPrixAchat && traitement.porteLePrixAchat) prixAchat = ligne_.PUHT;
             if (apresChaqueLigne) apresChaqueLigne(ligne_, etat_);
+            if (controle) controle->mouvement(ligne_, lecteur.nuls(), avant, etat_);
             break;
         }
     }
     bilan.coutApres = etat_.Pmup.versReel();
     bilan.quantiteRecalculee = etat_.Qte.versReel();
+    if (controle)
+        bilan.anomalies = controle->fin(bilan.coutAvant, ligneStock ? std::optional(bilan.quantiteBase) : std::nullopt,
+                                        etat_);
     if (ecriture == Ecriture::Rien) return bilan;
 
     if (prixAchat) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Connexion.h"
+#include "Controles.h"
 #include "EtatCout.h"
 #include "Executeur.h"
 #include "Journal.h"
@@ -25,6 +26,7 @@ struct BilanProduit {
     int lignesModifiees = 0;           // outgoing and returned lines whose cost changed
     double plusGrandEcart = 0;         // the largest change of one of them
     bool stockModifie = false;         // the stock row's costs or the product's purchase price took a new value
+    std::vector<Anomalie> anomalies;   // what the checks found in the replay, when they ran
 };
 
 // A product's journal replayed without writing: the opening state, then each row with the state the replay
@@ -53,16 +55,21 @@ public:
     // Replays the product's journal in the store from its opening stock row and stores the final cost
     // in the stock row; with majPrixAchat exactly "OUI" the product's purchase price takes the price of its
     // last incoming transfer, entry or production. Any error stops the call where it stands: run it in a
-    // transaction of its own for the product to be written whole or not at all.
+    // transaction of its own for the product to be written whole or not at all. With controle, the checks
+    // watch the replay and the account holds their anomalies.
     BilanProduit RecalculerProduit(const std::string& codeProduit, const std::string& codeMagasin,
-                                   const std::string& majPrixAchat);
+                                   const std::string& majPrixAchat, ControleProduit* controle = nullptr);
     // A preview's recalculation, to be rolled back: the same writes, each read back by what follows as in a
     // run, but for the documents' totals, which neither a replay nor a preview reads; the replay is kept in
     // rejeu movement by movement, as the history shows it.
     BilanProduit ApercuProduit(const std::string& codeProduit, const std::string& codeMagasin,
-                               const std::string& majPrixAchat, Historique& rejeu);
+                               const std::string& majPrixAchat, Historique& rejeu,
+                               ControleProduit* controle = nullptr);
     // The same replay with every statement passed over: nothing is written.
-    Historique HistoriqueProduit(const std::string& codeProduit, const std::string& codeMagasin);
+    Historique HistoriqueProduit(const std::string& codeProduit, const std::string& codeMagasin,
+                                 ControleProduit* controle = nullptr);
+    // What the journal leaves out in the store, for the checks of a run: one statement for every product.
+    HorsJournalMagasin LireHorsJournal(const std::string& codeMagasin);
 
     // The movement handlers, one per piece code.
     void Traite00BT(EtatCout& etat, const LigneMouvement& ligne);
@@ -87,6 +94,7 @@ public:
     // The journal and the product recalculation's own statements. Every write leaves alone a row that already
     // holds the value it would receive, so that a run over unchanged data writes nothing.
     Requete PROD{dbsource, kSqlJournal};  // the movement journal of one product in one store
+    Requete horsJournal{dbsource, kSqlHorsJournal};
     Requete stockdeb{dbsource, "select pmup ,q_stockdebex,q_stock,puht from stock where c_produit=:prod and "
                                "codemagasin=:mag"};
     Executeur UPPRODPA{dbsource, "update produit p set p.puht=:p where p.c_produit=:c_produit and p.puht is distinct "
@@ -156,10 +164,11 @@ public:
 private:
     using Observateur = std::function<void(const LigneMouvement&, const EtatCout&)>;
     BilanProduit rejouer(const std::string& codeProduit, const std::string& codeMagasin,
-                         const std::string& majPrixAchat, Ecriture ecriture, const Observateur& apresChaqueLigne);
+                         const std::string& majPrixAchat, Ecriture ecriture, const Observateur& apresChaqueLigne,
+                         ControleProduit* controle);
     // The replay kept in historique.
     void rejouerEnGardant(Historique& historique, const std::string& codeProduit, const std::string& codeMagasin,
-                          const std::string& majPrixAchat, Ecriture ecriture);
+                          const std::string& majPrixAchat, Ecriture ecriture, ControleProduit* controle);
 
     EtatCout etat_;
     EtatCout ouverture_;

@@ -43,7 +43,7 @@ int demarrer(ui::Application& application, const ui::Dialogues& dialogues, const
              bool montrerParametres) {
     // Created directly, before the main window, so that it never becomes the main window.
     TFConnection FConnection(dossier, dialogues, application);
-    if (montrerParametres || !trouverVeridoru(dossier)) FConnection.exec();
+    if (!ui::finParSignal() && (montrerParametres || !trouverVeridoru(dossier))) FConnection.exec();
     // A settings file the batch refuses is said so, with the dialog to correct it.
     if (!FConnection.refusValidation().empty() &&
         dialogues.confirmer(QString::fromStdString(FConnection.refusValidation()) +
@@ -52,6 +52,7 @@ int demarrer(ui::Application& application, const ui::Dialogues& dialogues, const
 
     TFtransfert Ftransfert(*FConnection.EIP, application, dialogues);
     Ftransfert.show();
+    application.finirSurSignal(Ftransfert);
     std::string erreurListe;
     Tdatam datam(FConnection.EIP->text().toStdString(),
                  [&erreurListe](const std::exception& erreur) { erreurListe = erreur.what(); });

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
                    stderr);
         return 2;
     }
+    ui::bloquerSignauxDeFin();
     ui::Application application(argc, argv);
     const ui::Dialogues dialogues(ui::titreApplication(QCoreApplication::applicationFilePath()));
     const std::filesystem::path reglages = dossierVeridoru(QCoreApplication::applicationDirPath().toStdString());

@@ -28,6 +28,7 @@
 #include "FenetreApercu.h"
 #include "FenetreHistorique.h"
 #include "FenetreLotEssai.h"
+#include "Geste.h"
 #include "Lot.h"
 #include "RepondeurScripte.h"
 #include "USTOCK.h"
@@ -245,6 +246,104 @@ TEST_F(ApercuTest, HistoriqueStockNulNegatifEtApercu) {
         EXPECT_TRUE(graduationRonde(*valeurs)) << valeurs->min() << " " << valeurs->max();
         EXPECT_LE(valeurs->min(), 0.0 + (valeurs->titleText() == "PMUP" ? 10 : -3));
     }
+}
+
+// With the checks: the Anomalies column, each product's anomalies over its row, the box keeping the products with
+// some, clicked and then by its Alt key; the history lists them and marks their movements, a click on one
+// showing its movement.
+TEST(ApercuControles, AnomaliesFiltreesDansLApercuEtMarqueesDansLHistorique) {
+    DossierEssai dossier("apercu-controles");
+    SocieteEssai soc(dossier / "soc");
+    soc.anomaliesDeChaqueSorte();
+    Tdatam datam("", nullptr);
+    soc.connecter(datam.dbsource);
+    TForm1 form1(datam.dbsource);
+    form1.produit.open();
+    const ReglesControle regles{3, "2026-06-30"};
+    RecalculLot lot(datam, form1);
+    lot.setApercu(true);
+    lot.setControles(regles);
+    FenetreLotEssai fenetreLot;
+    lot.appliquer(fenetreLot);
+    ui::RepondeurScripte repondeur;
+    ui::Dialogues dialogues(QStringLiteral("Pmupstock"), std::ref(repondeur));
+    std::vector<std::string> ouverts;
+    TFApercu apercu(lot.rapport(), dialogues, [&](const std::string& p, const std::string&) { ouverts.push_back(p); });
+    apercu.show();
+    QTableView& tableau = *apercu.Tableau;
+    const QAbstractItemModel& modele = *tableau.model();
+    int anomalies = -1;
+    for (int c = 0; c < modele.columnCount(); ++c)
+        if (modele.headerData(c, Qt::Horizontal).toString() == "Anomalies") anomalies = c;
+    ASSERT_NE(anomalies, -1);
+    EXPECT_TRUE(apercu.AvecAnomalies->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(tableau.horizontalScrollBar()->maximum(), 0) << "every column in sight, the checks' too";
+    EXPECT_LE(apercu.width(), 1280) << "on a screen 1280 wide";
+    EXPECT_NE(apercu.Totaux->text().indexOf("Anomalies trouvées par les contrôles : 18, sur 12 produits"), -1);
+    const int tous = modele.rowCount();
+    EXPECT_EQ(tous, 16);
+    const auto rangee = [&](const char* produit) {
+        for (int r = 0; r < modele.rowCount(); ++r)
+            if (modele.index(r, 1).data().toString() == produit) return r;
+        return -1;
+    };
+    EXPECT_EQ(modele.index(rangee("NEG"), anomalies).data().toString(), "2");
+    EXPECT_TRUE(modele.index(rangee("NEG"), 2).data(Qt::ToolTipRole).toString().contains(
+        "Stock négatif : stock 10,0000 → -2,0000"));
+    EXPECT_TRUE(modele.index(rangee("BON"), 2).data(Qt::ToolTipRole).toString().isEmpty());
+
+    QTest::mouseClick(apercu.AvecAnomalies, Qt::LeftButton, {}, QPoint(8, apercu.AvecAnomalies->height() / 2));
+    ASSERT_TRUE(apercu.AvecAnomalies->isChecked());
+    EXPECT_EQ(modele.rowCount(), 12);
+    for (int r = 0; r < modele.rowCount(); ++r) EXPECT_NE(modele.index(r, anomalies).data().toString(), "0");
+    EXPECT_EQ(rangee("BON"), -1);
+    // Enter on NEG's row, among the filtered rows, opens NEG's history.
+    tableau.setFocus();
+    tableau.selectRow(rangee("NEG"));
+    QTest::keyClick(&tableau, Qt::Key_Return);
+    EXPECT_EQ(ouverts, std::vector<std::string>{"NEG"});
+    apercu.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&apercu));
+    geste::taper(&apercu, Qt::Key_A, Qt::AltModifier);
+    EXPECT_FALSE(apercu.AvecAnomalies->isChecked());
+    EXPECT_EQ(modele.rowCount(), tous);
+
+    TFHistorique historique(chargerHistorique(form1, "NEG", "M1", lot.rejeuApercu("NEG"), &regles));
+    historique.resize(1000, 760);
+    historique.show();
+    QApplication::processEvents();
+    EXPECT_NE(historique.Entete->text().indexOf("Anomalies trouvées par les contrôles : 2 : listées ci-dessous"), -1);
+    const QTableWidget& liste = *historique.Anomalies;
+    EXPECT_TRUE(liste.isVisible());
+    ASSERT_EQ(liste.rowCount(), 2);
+    EXPECT_EQ(liste.item(1, colonneTitree(liste, "Bon"))->text(), "7");
+    EXPECT_EQ(liste.item(1, colonneTitree(liste, "Détail"))->text(),
+              "stock 3,0000 → -1,0000 : l'entrée suivante donne son prix au coût, sans moyenne");
+    const QTableWidget& mouvements = *historique.Mouvements;
+    for (const int r : {0, 1, 2})
+        EXPECT_EQ(mouvements.item(r, 0)->background().style() != Qt::NoBrush, r != 1) << "the movements named";
+    EXPECT_EQ(ordonnees(*historique.PointsAnomalies), (QList<double>{2, 2}));
+    // A click on the second anomaly shows the third movement.
+    QTest::mouseClick(liste.viewport(), Qt::LeftButton, {},
+                      liste.visualItemRect(liste.item(1, colonneTitree(liste, "Détail"))).center());
+    EXPECT_EQ(mouvements.currentRow(), 2);
+    // Pointing at a marked movement tells its anomaly.
+    QChart& graphique = *historique.Courbe->chart();
+    const QPointF point = graphique.mapToPosition(historique.PointsAnomalies->at(1), historique.PointsAnomalies);
+    const QPoint vue = historique.Courbe->mapFromScene(graphique.mapToScene(point));
+    QMouseEvent survol(QEvent::MouseMove, QPointF(vue), historique.Courbe->viewport()->mapToGlobal(QPointF(vue)),
+                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(historique.Courbe->viewport(), &survol);
+    EXPECT_TRUE(QToolTip::text().contains("Stock négatif : stock 3,0000 → -1,0000")) << QToolTip::text().toStdString();
+    historique.grab().save(QString::fromStdString(dossier / "historique.png"));
+
+    // Without the checks, nothing of them.
+    TFHistorique sansControles(chargerHistorique(form1, "NEG", "M1"));
+    sansControles.show();
+    EXPECT_FALSE(sansControles.Anomalies->isVisible());
+    EXPECT_EQ(sansControles.PointsAnomalies->count(), 0);
+    EXPECT_EQ(sansControles.Entete->text().indexOf("Anomalies"), -1);
 }
 
 }  // namespace

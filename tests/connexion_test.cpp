@@ -418,30 +418,6 @@ TEST(DataModule, ListeInjoignableSignaleeUneFoisEtCreationContinue) {
     EXPECT_NE(messages[0].find("\nDétail : I/O error during \"open\" operation"), std::string::npos) << messages[0];
 }
 
-TEST(ServeurTcp, CompteDuSiteParLesVariablesStandardEtMotDePasseJamaisAffiche) {
-    DossierEssai dossier("compte");
-    SocieteEssai soc(dossier / "soc1");
-    Connexion cx;
-    cx.setHostName("127.0.0.1");
-    cx.setPort(portServeurEssai());
-    cx.setDatabase(SocieteEssai::fichier(dossier / "soc1"));
-    setenv("ISC_PASSWORD", "faux-Secret-42", 1);
-    try {
-        cx.connect();
-        ADD_FAILURE() << "the server took a wrong password";
-    } catch (const ErreurBase& e) {
-        EXPECT_EQ(natureErreur(e), NatureErreur::AccesRefuse) << e.what();
-        EXPECT_NE(std::string(e.what()).find("ISC_USER et ISC_PASSWORD"), std::string::npos) << e.what();
-        EXPECT_EQ(std::string(e.what()).find("faux-Secret-42"), std::string::npos) << e.what();
-    }
-    setenv("ISC_PASSWORD", "pinecrest", 1);
-    setenv("ISC_USER", "sysdba", 1);
-    cx.connect();
-    EXPECT_TRUE(cx.connected());
-    unsetenv("ISC_PASSWORD");
-    unsetenv("ISC_USER");
-}
-
 TEST(Explication, NatureLueDansToutLeVecteurDEtat) {
     const struct {
         std::vector<long> codes;

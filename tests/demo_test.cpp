@@ -1,5 +1,6 @@
 // The demo databases: the same seed gives the same databases, both companies open as the program opens
-// them, and the showcase product's journal holds every kind of movement.
+// them, the showcase product's journal holds every kind of movement, and the checks of a recalculation find
+// the story's slips of entry and nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +11,11 @@
 #include "Catalogue.h"
 #include "Demo.h"
 #include "Essai.h"
+#include "FenetreLotEssai.h"
+#include "Lot.h"
 #include "Requete.h"
 #include "USTOCK.h"
+#include "base.h"
 
 namespace {
 
@@ -138,7 +142,7 @@ TEST_F(DemoTest, LaDemoContientCeQuUnRecalculDoitRencontrer) {
         {"stocks encore sans coût", "select count(*) from stock where puht is null"},
     };
     for (const BilanSociete& bilan : bilans_) {
-        EXPECT_GT(bilan.stocksNegatifs, 0) << bilan.societe;
+        EXPECT_EQ(bilan.stocksNegatifs, 1) << bilan.societe << ": the story's sale before the goods, and no other";
         Connexion base;
         connecterSociete(base, demo(), bilan.societe);
         for (const auto& [quoi, sql] : cas) {
@@ -147,6 +151,56 @@ TEST_F(DemoTest, LaDemoContientCeQuUnRecalculDoitRencontrer) {
             EXPECT_GT(q.entier(0), 0) << bilan.societe << " : " << quoi;
         }
     }
+}
+
+// Every store's preview with the checks: the showcase store's anomalies are the story's, each on its product
+// (the price entered in cents also leaves the cost far from the one before; the price left empty makes the cost
+// jump at its entry, and in DURAND again when the next transfer brings it back); the other stores have none.
+TEST_F(DemoTest, LesControlesTrouventLHistoireDeLaDemoEtRienDAutre) {
+    using Paire = std::pair<Controle, std::string>;
+    const std::set<Paire> histoire = {
+        {Controle::PrixNul, kSansPrix},           {Controle::SautDeCout, kSansPrix},
+        {Controle::PrixNul, kPrixZero},           {Controle::QuantiteNulle, kSansCoefficient},
+        {Controle::StockNegatif, kVenduAvant},    {Controle::SautDeCout, kPrixCentimes},
+        {Controle::CoutDuRecalcul, kPrixCentimes}, {Controle::CoutDuRecalcul, kCoutAncien},
+        {Controle::QuantiteStock, kInventaireFaux},
+        {Controle::ProduitNonGere, kKitVedette},  {Controle::NonValide, kDevis},
+        {Controle::NonValide, kSansValidation},   {Controle::NonValide, kAnnoncee},
+        {Controle::DateFuture, kDateFuture},
+    };
+    for (const std::string& societe : kSocietes)
+        for (const char* magasin : {"M01", "M02", "DEP"}) {
+            Tdatam datam("", nullptr);
+            connecterSociete(datam.dbsource, demo(), societe);
+            // The product the story transfers from the store to itself is the first the store ran out of.
+            Requete surLuiMeme(datam.dbsource, "select dt.c_produit from d_transf dt join bon_transf bt on bt.numbon = "
+                                               "dt.numbon where bt.magsource = bt.magdest");
+            surLuiMeme.open();
+            ASSERT_FALSE(surLuiMeme.eof());
+            std::set<Paire> attendues = histoire;
+            attendues.insert({Controle::TransfertSurLuiMeme, surLuiMeme.texte(0)});
+            surLuiMeme.close();
+            TForm1 form1(datam.dbsource);
+            form1.produit.open();
+            RecalculLot lot(datam, form1);
+            lot.setApercu(true);
+            lot.setControles(ReglesControle{3, "2026-06-30"});
+            FenetreLotEssai fenetre;
+            fenetre.magasin = fenetre.nom = magasin;
+            lot.appliquer(fenetre);
+            std::set<Paire> trouvees;
+            int nombre = 0;
+            for (const LigneRapport& ligne : lot.rapport().produits)
+                for (const Anomalie& a : ligne.bilan.anomalies) {
+                    trouvees.insert({a.controle, a.produit});
+                    ++nombre;
+                }
+            EXPECT_EQ(trouvees, magasin == std::string(kMagasinVedette) ? attendues : std::set<Paire>{})
+                << societe << " " << magasin;
+            if (societe == "LEMOINE" && magasin == std::string(kMagasinVedette)) {
+                EXPECT_EQ(nombre, 15);
+            }
+        }
 }
 
 TEST_F(DemoTest, LeJournalAfficheSeLitEnFrancais) {

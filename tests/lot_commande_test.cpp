@@ -324,6 +324,11 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
         {"--societe LIBRE --societe GARDEE --magasin M1 --oui", 2, "l'option --societe est donnée deux fois"},
         {"--societe LIBRE --magasin M1 --magasin M2 --oui", 2, "l'option --magasin est donnée deux fois"},
         {"--societe LIBRE --magasin M1 --oui --oui", 2, "l'option --oui est donnée deux fois"},
+        {"--societe LIBRE --magasin M1 --apercu --sortie-anomalies", 2, "ne servent qu'avec --controles"},
+        {"--societe LIBRE --magasin M1 --apercu --facteur-cout 5", 2, "ne servent qu'avec --controles"},
+        {"--societe LIBRE --magasin M1 --apercu --controles --facteur-cout 1", 2,
+         "--facteur-cout attend un nombre plus grand que 1 (3 par défaut) : « 1 »"},
+        {"--societe LIBRE --magasin M1 --apercu --controles --facteur-cout 2x", 2, "« 2x »"},
         {"--societe LIBRE --tous-magasins --magasin M1 --oui", 2,
          "--tous-magasins recalcule chaque magasin : --magasin ne s'emploie pas avec lui"},
         {"--societe LIBRE --magasin M1 --delai-connexion 0 --oui", 2, "--delai-connexion attend un nombre de secondes"},
@@ -342,6 +347,47 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
     }
     EXPECT_TRUE(libre->estNul("select puht from stock"));
     EXPECT_TRUE(libre->estNul("select p_distht from produit")) << "no price statement ran";
+}
+
+TEST_F(LotCommandeTest, ControlesDeLApercuDeLHistoriqueEtDuRecalculAvecLeurCodeDeSortie) {
+    // P1: an entry dated far ahead, and a stock row holding 0 where the movements make 21.
+    libre->bonEntree(3, "2099-01-02", "M1");
+    libre->ligneEntree(3, 1, "P1", 1, 1, 4);
+    const std::string future = "Date après le jour du recalcul";
+    const std::string quantite = "Quantité différente du stock";
+    Resultat r = lancer("--societe LIBRE --magasin M1 --apercu --controles");
+    EXPECT_EQ(r.statut, 0) << r.sortie;
+    for (const std::string& attendu : std::vector<std::string>{
+             "Plus grand écart ligne  Anomalies\n", "Anomalies trouvées par les contrôles : 2, sur 1 produit\n",
+             "\nMagasin  Produit  Contrôle", future + "  02/01/2099  10BE   Bon d'entrée", quantite})
+        EXPECT_NE(r.sortie.find(attendu), std::string::npos) << attendu << "\n" << r.sortie;
+    EXPECT_EQ(lancer("--societe LIBRE --magasin M1 --apercu --controles --sortie-anomalies").statut, 7);
+    EXPECT_EQ(lancer("--societe LIBRE --magasin M1 --apercu --controles --facteur-cout 2,5 --format csv-point").statut, 0);
+    r = lancer("--societe LIBRE --magasin M1 --apercu --controles --format csv-point");
+    EXPECT_NE(r.sortie.find(",Plus grand écart ligne,Anomalies\r\nM1,P1,Farine,,3.0476,,0.0000,21.0000,0,0.0000,2\r\n"),
+              std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("\r\n\r\nMagasin,Produit,Contrôle,Date,Pièce,Mouvement,Bon,Ligne,Composant,Détail\r\n"
+                            "M1,P1," + future + ",02/01/2099,10BE,Bon d'entrée,3,1,0,\"bon du 02/01/2099, recalcul du "),
+              std::string::npos) << r.sortie;
+
+    r = lancer("--societe LIBRE --magasin M1 --historique P1 --controles --sortie-anomalies");
+    EXPECT_EQ(r.statut, 7) << r.sortie;
+    EXPECT_NE(r.sortie.find("Anomalies trouvées par les contrôles : 2\n\nContrôle"), std::string::npos) << r.sortie;
+    EXPECT_EQ(lancer("--societe LIBRE --magasin M1 --historique P1").sortie.find("Anomalies"), std::string::npos);
+
+    // A real run: its anomalies before its report's path, in the report too; its own exit status unless asked.
+    DossierEssai donnees("donnees");
+    const std::string rapport = donnees / "rapport.csv";
+    r = lancer("--societe LIBRE --magasin M1 --oui --controles --sortie-anomalies --rapport '" + rapport + "'");
+    EXPECT_EQ(r.statut, 7) << r.sortie;
+    EXPECT_NE(r.sortie.find("Anomalies trouvées par les contrôles : 2, sur 1 produit\n\nMagasin  Produit  Contrôle"),
+              std::string::npos) << r.sortie;
+    EXPECT_TRUE(r.sortie.ends_with("Rapport du recalcul : " + rapport + "\n")) << r.sortie;
+    const std::string csv = contenu(rapport);
+    EXPECT_NE(csv.find("Anomalies trouvées par les contrôles : 2, sur 1 produit\r\n\r\nMagasin;Produit;Contrôle;"),
+              std::string::npos) << csv;
+    EXPECT_NE(csv.find("M1;P1;" + quantite), std::string::npos) << csv;
+    EXPECT_EQ(lancer("--societe LIBRE --magasin M1 --oui --controles").statut, 0) << "the run's own status";
 }
 
 TEST_F(LotCommandeTest, UnChoixSansProduitRederiveQuandMemeLesPrix) {
@@ -401,7 +447,7 @@ TEST_F(LotCommandeTest, ProduitsBloquesPassesNommesEtCodeDeSortie) {
     autre.emplace(SocieteEssai::fichier(dossier / "libre"), "update stock set q_stock=q_stock where c_produit='P1'");
     const Resultat r = lancer("--societe LIBRE --magasin M1 --oui --attente 1 --passer-bloques --rapport " + rapport);
     autre.reset();
-    EXPECT_EQ(r.statut, 7) << r.sortie;
+    EXPECT_EQ(r.statut, 8) << r.sortie;
     const std::string ligne = "Produits passés, bloqués par un autre utilisateur : 1 — M1 P1 (transaction ";
     EXPECT_NE(r.sortie.find("\n" + ligne), std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("relancez le recalcul"), std::string::npos) << r.sortie;
@@ -826,6 +872,9 @@ TEST(BaseDuClient, ChaqueCheminSurLesSeulesColonnesDesTables) {
         {"--magasin M2 --portee bon --bon 2 --oui", "bon", "Mise à Jour des pmup effectuée !"},
         {"--magasin M1 --apercu", "", "\nLignes modifiées : 4\n"},
         {"--magasin M1 --historique P1", "", "\n9 mouvements, stock en fin de journal : "},
+        {"--magasin M1 --apercu --controles", "", "Anomalies trouvées par les contrôles : "},
+        {"--magasin M1 --historique P1 --controles", "", "Anomalies trouvées par les contrôles : "},
+        {"--magasin M1 --oui --controles", "controles", "Anomalies trouvées par les contrôles : "},
         {"--magasin M2 --oui", "tous", "Mise à Jour des pmup Pour les produits finis  effectuée !"},
         {"--tous-magasins --oui", "societe", "Ordre des magasins : M1 ↔ M2 → M3\n"},
     };

@@ -604,7 +604,7 @@ TEST_F(ValidationTest, UnDixMillemeDeCoutFaitUneLigneModifiee) {
         lot.appliquer();
         const Rapport rapport = lot.lot.rapport();
         ASSERT_EQ(rapport.produits.size(), 1u);
-        const std::vector<std::string> cellules = cellulesRapport(rapport.produits[0], FormatCsv::Francais);
+        const std::vector<std::string> cellules = cellulesRapport(rapport, rapport.produits[0], FormatCsv::Francais);
         EXPECT_EQ(cellules[8], "1") << "lines changed";
         EXPECT_EQ(cellules[9], "0,0001") << "largest line change";
         EXPECT_EQ(totaux(rapport).lignes, 1);
@@ -628,7 +628,7 @@ TEST_F(ValidationTest, LeCoutAvantDUnProduitFiniDesDeuxPassesEstCeluiDAvantLeRec
         const auto f = std::find_if(rapport.produits.begin(), rapport.produits.end(),
                                     [](const LigneRapport& l) { return l.bilan.code == "F"; });
         ASSERT_NE(f, rapport.produits.end());
-        EXPECT_EQ(cellulesRapport(*f, FormatCsv::Francais)[3], "1,2500") << "PMUP avant";
+        EXPECT_EQ(cellulesRapport(rapport, *f, FormatCsv::Francais)[3], "1,2500") << "PMUP avant";
         EXPECT_EQ(f->bilan.coutApres, 11.8333);
     }
     EXPECT_EQ(soc->reel("select puht from stock where c_produit = 'F'"), 11.8333);

@@ -5,6 +5,11 @@
 #include <QAbstractItemView>
 #include <QTest>
 #include <QTimer>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <deque>
@@ -524,3 +529,45 @@ TEST_F(DemarrageTest, OptionParametresMontreLeDialogueMalgreLeFichier) {
 }
 
 }  // namespace
+
+// The program itself, as a desktop session or a service manager ends it: SIGTERM closes it as its main window's
+// close box would, whether it waits in its main window or in the settings dialog of a first start.
+TEST(FinParSignal, SigtermFermeLeProgramme) {
+    const std::string liste = std::string(std::getenv("PMUP_FBROOT")) + "/data/societes.fdb";
+    std::filesystem::remove(liste);
+    ListeSocietesEssai(liste).societe("S1", "Société", "/nulle/part");
+    const fs::path reglages = fs::path(std::getenv("XDG_CONFIG_HOME")) / "pmupstock";
+    for (const bool premierDemarrage : {false, true}) {
+        fs::remove_all(reglages);
+        if (!premierDemarrage) {
+            fs::create_directories(reglages);
+            ecrireFichier(reglages / "Veridoru.txt", "0\r\n0\r\nmabase");
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(PMUPSTOCK, PMUPSTOCK, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The signals are taken by the program once it blocks them for its own thread.
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto bloques = [pid] {
+            std::ifstream etat("/proc/" + std::to_string(pid) + "/status");
+            for (std::string ligne; std::getline(etat, ligne);)
+                if (ligne.starts_with("SigBlk:")) return std::stoull(ligne.substr(7), nullptr, 16) & (1ull << (SIGTERM - 1));
+            return 0ull;
+        };
+        while (!bloques()) ASSERT_LT(std::chrono::steady_clock::now(), limite) << "the program never started";
+        kill(pid, SIGTERM);
+        int statut = 0;
+        while (waitpid(pid, &statut, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > limite) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &statut, 0);
+                FAIL() << "SIGTERM did not end the program (first start: " << premierDemarrage << ")";
+            }
+        }
+        EXPECT_TRUE(WIFEXITED(statut)) << "first start: " << premierDemarrage;
+        EXPECT_EQ(WEXITSTATUS(statut), 0) << "first start: " << premierDemarrage;
+    }
+    std::filesystem::remove(liste);
+}

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QString>
 #include <QTranslator>
+#include <QWidget>
 
 namespace ui {
 
@@ -14,6 +16,14 @@ QString titreApplication(const QString& cheminExecutable);
 QString nomProgramme(const QString& cheminExecutable);
 // Puts the application's cursor back to the default arrow, whatever was put over it.
 void curseurParDefaut();
+
+// SIGTERM, SIGINT and SIGHUP blocked in this thread and every thread created after it: call it before the
+// application object, whose threads inherit it. Otherwise the Firebird client library takes them for itself
+// and the program goes on as if nothing was asked.
+void bloquerSignauxDeFin();
+// True once one of them came (Application::finirSurSignal): the boxes are no longer shown, their text goes to
+// the error output instead, and a run in progress stops after its product.
+bool finParSignal();
 
 // A request to end made before the event loop runs is kept, and that loop then stops at once.
 class Application final : public QApplication {
@@ -26,10 +36,19 @@ public:
     // Runs the event loop until the end is asked; returns at once when it already was.
     int boucle();
 
+    // A signal of the end (see bloquerSignauxDeFin) closes the boxes on screen and then this main window, as
+    // the user would; a run in progress (SaisieBloquee) first stops after its product.
+    void finirSurSignal(QWidget& fenetrePrincipale);
+    void signalDeFin();
+    // Closes the main window once a signal of the end came and no run is in progress any more.
+    void fermerSiFinParSignal();
+
 private:
+
     QTranslator traductionQt_;
     bool finDemandee_ = false;
     bool enBoucle_ = false;
+    QPointer<QWidget> fenetrePrincipale_;
 };
 
 }  // namespace ui

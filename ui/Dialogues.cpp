@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <cstdio>
+
 #include "Abandon.h"
+#include "Application.h"
 
 namespace ui {
 
@@ -88,6 +91,11 @@ QMessageBox::StandardButton Dialogues::montrer(QMessageBox& boite) const {
     if (largeur > 0)
         boite.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(largeur + 8));
     if (repondeur_) return repondeur_(boite);
+    // Ending on a signal, nobody is there to answer: the text goes to the error output, the answer is No.
+    if (finParSignal()) {
+        std::fprintf(stderr, "%s\n", boite.text().toLocal8Bit().constData());
+        return QMessageBox::No;
+    }
     return static_cast<QMessageBox::StandardButton>(boite.exec());
 }
 

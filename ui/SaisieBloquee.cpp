@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include "Application.h"
+
 namespace ui {
 
 namespace {
@@ -28,11 +30,19 @@ bool estUneSaisie(QEvent::Type type) {
 
 }  // namespace
 
-SaisieBloquee::SaisieBloquee() { QCoreApplication::instance()->installEventFilter(this); }
+SaisieBloquee::SaisieBloquee() {
+    ++enCours_;
+    QCoreApplication::instance()->installEventFilter(this);
+}
 
 SaisieBloquee::~SaisieBloquee() {
     QCoreApplication::processEvents();
     QCoreApplication::instance()->removeEventFilter(this);
+    --enCours_;
+    // A signal of the end that came during the task closes the program once the handler that ran it is over.
+    if (auto* application = dynamic_cast<Application*>(QCoreApplication::instance()))
+        QMetaObject::invokeMethod(application, [application] { application->fermerSiFinParSignal(); },
+                                  Qt::QueuedConnection);
 }
 
 bool SaisieBloquee::eventFilter(QObject* cible, QEvent* evenement) {

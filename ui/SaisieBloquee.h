@@ -15,6 +15,12 @@ public:
     SaisieBloquee& operator=(const SaisieBloquee&) = delete;
 
     bool eventFilter(QObject* cible, QEvent* evenement) override;
+
+    // A long task holds the input now.
+    static bool enCours() { return enCours_ > 0; }
+
+private:
+    static inline int enCours_ = 0;
 };
 
 }  // namespace ui

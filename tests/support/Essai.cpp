@@ -158,6 +158,91 @@ void SocieteEssai::petitCommerce() {
     stock("P3", "M2", 7, 1);
 }
 
+void SocieteEssai::anomaliesDeChaqueSorte() {
+    magasin("M1", "Centre");
+    magasin("M2", "Nord");
+    entete("OUI", std::nullopt);
+    // Code, GERE, stock row in M1 (cost, opening and held quantities, cost of the last run); none for SANS.
+    const struct {
+        const char* code;
+        Texte gere;
+        double pmup, debut, qteStock;
+        Nombre puht;
+    } produits[] = {
+        {"PRIX", "OUI", 2, 10, 21, 2},    {"QTE", "OUI", 2, 10, 10, 2},   {"NEG", "OUI", 2, 10, -1, 2},
+        {"OUV", "OUI", 2, -3, -3, 2},     {"SOI", "OUI", 2, 10, 8, 2},    {"NG", "NON", 1, 5, 3, 1},
+        {"NUL", std::nullopt, 1, 5, 3, 1}, {"FUT", "OUI", 2, 10, 15, 2},  {"SAUT", "OUI", 2, 10, 30, std::nullopt},
+        {"AVANT", "OUI", 2, 0, 0, 40},    {"NV", "OUI", 2, 10, 8, 2},     {"QS", "OUI", 2, 10, 7, 2},
+        {"BON", "OUI", 2, 10, 12, 2},
+    };
+    for (const auto& p : produits) {
+        produit(p.code, p.code, p.gere);
+        stock(p.code, "M1", p.pmup, p.debut, p.qteStock);
+        sql("update stock set puht=" + litteral(p.puht) + " where c_produit=" + t(p.code));
+    }
+    produit("SANS", "SANS");
+    produit("F", "Fini");
+    produit("K", "Kit", "NON");
+    // A price NULL and one 0 on entries, a return's cost NULL.
+    bonEntree(1, "2026-01-05", "M1");
+    ligneEntree(1, 1, "PRIX", 5, 1, std::nullopt);
+    bonEntree(21, "2026-01-06", "M1");
+    ligneEntree(21, 1, "PRIX", 5, 1, 0);
+    bonRetour(2, "2026-01-07", "M1");
+    ligneRetour(2, 1, "PRIX", 1, 1, std::nullopt);
+    // A coefficient NULL, a quantity 0.
+    bonEntree(3, "2026-01-05", "M1");
+    ligneEntree(3, 1, "QTE", 4, std::nullopt, 3);
+    bonEntree(4, "2026-01-06", "M1");
+    ligneEntree(4, 1, "QTE", 0, 1, 3);
+    // Below zero twice.
+    bonLivraison(5, "2026-01-05", "M1");
+    ligneLivraison(5, 1, "NEG", 12, 1, 0);
+    bonEntree(6, "2026-01-06", "M1");
+    ligneEntree(6, 1, "NEG", 5, 1, 2);
+    bonLivraison(7, "2026-01-07", "M1");
+    ligneLivraison(7, 1, "NEG", 4, 1, 0);
+    // From M1 to itself, then to M2.
+    bonTransfert(8, "2026-01-05", "M1", "M1");
+    ligneTransfert(8, "SOI", 3, 2);
+    bonTransfert(9, "2026-01-06", "M1", "M2");
+    ligneTransfert(9, "SOI", 2, 2);
+    // Two unmanaged products consumed by a production.
+    bonProduction(10, "2026-01-05", "M1", "M1");
+    ligneProduction(10, 1, "F", 1, 1, 4);
+    composantProduction(10, 1, 1, "NG", 2, 1);
+    composantProduction(10, 1, 2, "NUL", 2, 1);
+    // An entry the day after the run's day, one on the day, a delivery later still.
+    bonEntree(11, "2026-07-01", "M1");
+    ligneEntree(11, 1, "FUT", 5, 1, 2);
+    bonEntree(12, "2026-06-30", "M1");
+    ligneEntree(12, 1, "FUT", 5, 1, 2);
+    bonLivraison(13, "2026-08-01", "M1");
+    ligneLivraison(13, 1, "FUT", 5, 1, 0);
+    // The cost from 2 to 11, then steady.
+    bonEntree(14, "2026-01-05", "M1");
+    ligneEntree(14, 1, "SAUT", 10, 1, 20);
+    bonEntree(15, "2026-01-06", "M1");
+    ligneEntree(15, 1, "SAUT", 10, 1, 11);
+    // Documents not validated ("NON", NULL, lower case), a kit component among them; then a validated one.
+    bonLivraison(16, "2026-01-05", "M1", "NON");
+    ligneLivraison(16, 1, "NV", 3, 1, 0);
+    bonEntree(17, "2026-01-06", "M1", std::nullopt);
+    ligneEntree(17, 1, "NV", 4, 1, 2);
+    bonLivraison(18, "2026-01-07", "M1", "oui");
+    ligneLivraison(18, 1, "K", 1, 2, 0);
+    composantLivraison(18, 1, 1, "NV", 2, 0);
+    bonLivraison(19, "2026-01-08", "M1");
+    ligneLivraison(19, 1, "K", 1, 2, 0);
+    composantLivraison(19, 1, 1, "NV", 1, 0);
+    // Movements of a product without a stock row, and of one without anomaly.
+    bonEntree(20, "2026-01-05", "M1");
+    ligneEntree(20, 1, "SANS", 5, 1, 2);
+    ligneEntree(20, 2, "BON", 4, 1, 2.5);
+    bonLivraison(22, "2026-01-06", "M1");
+    ligneLivraison(22, 1, "BON", 2, 1, 0);
+}
+
 void SocieteEssai::entete(Texte majPrixAchat, Texte motDePasse) {
     sql("insert into entete values (" + joindre({litteral(majPrixAchat), litteral(motDePasse)}) + ")");
 }

@@ -64,6 +64,9 @@ public:
     void connecter(Connexion& autre) const;
     // Two stores, three families, three managed products and one unmanaged, stock rows in M1 and M2.
     void petitCommerce();
+    // Stores M1 and M2 and, in M1, one product for each anomaly the checks find (its code says which), dated in
+    // the first half of 2026, and one product without any.
+    void anomaliesDeChaqueSorte();
 
     void entete(Texte majPrixAchat, Texte motDePasse);
     void magasin(std::string_view code, std::string_view nom, std::string_view localisation = "");

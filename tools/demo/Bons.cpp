@@ -85,7 +85,9 @@ void EcritureBons::ecrire(const Bon& bon, const std::string& date) {
 
     double ht = 0, tva = 0;
     for (const LigneBon& l : bon.lignes) {
-        const double montant = l.mouvement.qte * (forme.coeff ? l.coeff : 1) * l.mouvement.prix;
+        const double montant = l.prixNul || (forme.coeff && l.coeffNul)
+                                   ? 0
+                                   : l.mouvement.qte * (forme.coeff ? l.coeff : 1) * l.mouvement.prix;
         ht += montant;
         tva += montant * l.tva / 100;
     }
@@ -101,7 +103,9 @@ void EcritureBons::ecrire(const Bon& bon, const std::string& date) {
         // The line's values by column, written in the columns its table has.
         const std::map<std::string, ValeurColonne> parColonne = {
             {"NUMBON", numbon}, {"ORDRE", ordre}, {"C_PRODUIT", l.mouvement.produit}, {"QTE", l.mouvement.qte},
-            {"COEFF", l.coeff}, {forme.prix, l.mouvement.prix}, {"TVA", l.tva}};
+            {"COEFF", l.coeffNul ? ValeurColonne() : l.coeff},
+            {forme.prix, l.prixNul ? ValeurColonne() : l.mouvement.prix},
+            {"TVA", l.tva}};
         std::vector<ValeurColonne> valeurs;
         for (const std::string& colonne : colonnesLigne(forme)) valeurs.push_back(parColonne.at(colonne));
         insertions.lignes.ajouter(std::move(valeurs));

@@ -24,6 +24,9 @@ struct LigneBon {
     double coeff = 1;
     double tva = 20;
     std::vector<MouvementBon> composants;  // quantities as stored: for the whole line
+    // Left empty (NULL) by a slip of entry: the line's price, its coefficient.
+    bool prixNul = false;
+    bool coeffNul = false;
 };
 
 struct Bon {
