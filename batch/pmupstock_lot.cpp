@@ -164,7 +164,7 @@ int executer(const OptionsLot& options) {
         throw ErreurChoix("société inconnue : " + options.societe);
 
     if (!options.enregistrement.empty()) {
-        datam.dbsource.setEnregistreur(std::make_shared<EnregistreurFichier>(options.enregistrement));
+        datam.dbsource.setObservateur(std::make_shared<EnregistreurFichier>(options.enregistrement));
     }
 
     TForm1 form1(datam.dbsource);

@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
         while (enregistrement.lire(evenement)) {
             if (!evenement.estExecution) {
                 switch (evenement.etape) {
-                    case Enregistreur::Etape::Debut: transaction.emplace(base); break;
-                    case Enregistreur::Etape::Validation: transaction->valider(); break;
-                    case Enregistreur::Etape::Annulation: transaction->annuler(); break;
-                    case Enregistreur::Etape::Fin: transaction.reset(); break;
-                    case Enregistreur::Etape::PointDeReprise: transaction->pointDeReprise(); break;
-                    case Enregistreur::Etape::RetourAuPoint: transaction->revenirAuPoint(); break;
+                    case Observateur::Etape::Debut: transaction.emplace(base); break;
+                    case Observateur::Etape::Validation: transaction->valider(); break;
+                    case Observateur::Etape::Annulation: transaction->annuler(); break;
+                    case Observateur::Etape::Fin: transaction.reset(); break;
+                    case Observateur::Etape::PointDeReprise: transaction->pointDeReprise(); break;
+                    case Observateur::Etape::RetourAuPoint: transaction->revenirAuPoint(); break;
                 }
                 continue;
             }

@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <type_traits>
+#include <exception>
 
 #include "ApiFirebird.h"
 #include "ErreurBase.h"
 #include "Explication.h"
-#include "Instruction.h"
-#include "Requete.h"
-
-static_assert(std::is_same_v<isc_db_handle, std::uint32_t> && std::is_same_v<isc_tr_handle, std::uint32_t>);
 
 namespace {
 
@@ -40,7 +36,7 @@ void ajouterEntier(std::string& dpb, char code, std::int32_t valeur) {
     for (int i = 0; i < 4; ++i) dpb += static_cast<char>(static_cast<std::uint32_t>(valeur) >> (8 * i) & 0xFF);
 }
 
-isc_db_handle attacher(const std::string& chaine, const std::string& dpb, bool locale, int delaiConnexion) {
+Attachement attacher(const std::string& chaine, const std::string& dpb, bool locale, int delaiConnexion) {
     ISC_STATUS_ARRAY statut;
     isc_db_handle base = 0;
     const auto debut = std::chrono::steady_clock::now();
@@ -53,7 +49,7 @@ isc_db_handle attacher(const std::string& chaine, const std::string& dpb, bool l
         const bool sansReponse = std::chrono::steady_clock::now() - debut >= std::chrono::seconds(delaiConnexion);
         throw erreurOuverture(erreur, chaine, locale, sansReponse ? delaiConnexion : 0);
     }
-    return base;
+    return Attachement(base);
 }
 
 // The integers the server gives of an attached database: each item its code, its length on two bytes, then
@@ -132,67 +128,59 @@ void Connexion::connect() {
     if (locale) ajouterChaine(dpb, isc_dpb_config, kMoteurEmbarqueSeul);
     // Without it a server that takes the connection and never answers holds the program for minutes.
     ajouterEntier(dpb, isc_dpb_connect_timeout, delaiConnexion_);
-    isc_db_handle base = attacher(chaine, dpb, locale, delaiConnexion_);
+    Attachement base = attacher(chaine, dpb, locale, delaiConnexion_);
     if (cacheMaximal_ > 0) {
         // The database's size is known once attached: the cache is asked for on a second attachment.
-        const Etat etat = etatDe(base);
+        const Etat etat = etatDe(base.valeur());
         const long voulues = std::min(etat.pages + etat.pages / 4,
                                       static_cast<long>(cacheMaximal_ / static_cast<std::size_t>(etat.taillePage)));
         if (voulues > etat.pagesCache) {
-            ISC_STATUS_ARRAY ignore;
-            api().detach(ignore, &base);
+            base = Attachement();
             ajouterEntier(dpb, isc_dpb_num_buffers, static_cast<std::int32_t>(voulues));
             base = attacher(chaine, dpb, locale, delaiConnexion_);
         }
     }
-    ISC_STATUS_ARRAY statut;
     static const char tpb[] = {isc_tpb_version3,       isc_tpb_write,  isc_tpb_read_committed,
                                isc_tpb_rec_version,    isc_tpb_nowait, isc_tpb_autocommit};
-    isc_tr_handle transaction = 0;
-    api().start(statut, &transaction, 1, &base, static_cast<unsigned short>(sizeof tpb), tpb);
-    if (statut[0] == 1 && statut[1]) {
-        ISC_STATUS_ARRAY ignore;
-        api().detach(ignore, &base);
-        verifier(statut);
-    }
-    base_poignee_ = base;
-    transactionAuto_ = transaction;
+    auto_ = Transaction(base.valeur(), std::string_view(tpb, sizeof tpb));
+    attachement_ = std::move(base);
 }
 
 Connexion::Etat Connexion::etat() const {
     if (!connected()) throw ErreurBase("La connexion à la base de données n'est pas ouverte");
-    return etatDe(base_poignee_);
+    return etatDe(attachement_.valeur());
 }
 
-void Connexion::avantFinDe(std::uint32_t transaction) {
-    for (Requete* requete : requetes_) requete->avantFinDe(transaction);
+void Connexion::nePlusEcouter(AuditeurFinTransaction& auditeur) noexcept {
+    auditeurs_.erase(std::remove(auditeurs_.begin(), auditeurs_.end(), &auditeur), auditeurs_.end());
 }
 
 void Connexion::disconnect() {
     if (!connected()) return;
-    for (Requete* requete : requetes_) {
-        try {
-            requete->close();
-        } catch (const ErreurBase&) {
-        }
+    annoncerFin(transactionCourante(), true);
+    if (explicite_) {
+        explicite_->abandonner();
+        explicite_ = nullptr;
     }
-    for (Instruction* instruction : instructions_) instruction->relacher();
-    ISC_STATUS_ARRAY statut, statutDetache;
-    if (transactionExplicite_) api().rollback(statut, &transactionExplicite_);
-    api().commit(statut, &transactionAuto_);
-    if (enregistreur_) {
+    std::exception_ptr erreurValidation;
+    try {
+        auto_.valider();
+    } catch (const ErreurBase&) {
+        erreurValidation = std::current_exception();
+    }
+    if (observateur_) {
         try {
-            const Etat fin = etatDe(base_poignee_);
-            enregistreur_->fin(fin.lectures, fin.ecritures);
+            const Etat fin = etatDe(attachement_.valeur());
+            observateur_->fin(fin.lectures, fin.ecritures);
         } catch (const ErreurBase&) {  // a record without the counts rather than an attachment left open
         }
     }
-    api().detach(statutDetache, &base_poignee_);
-    base_poignee_ = 0;
-    transactionAuto_ = 0;
-    transactionExplicite_ = 0;
-    verifier(statut);
-    verifier(statutDetache);
+    try {
+        attachement_.restituer();
+    } catch (const ErreurBase&) {
+        if (!erreurValidation) throw;
+    }
+    if (erreurValidation) std::rethrow_exception(erreurValidation);
 }
 
 void creerBase(const std::string& chaine) {

@@ -9,20 +9,17 @@
 #include <string_view>
 #include <vector>
 
-class Instruction;
-class Requete;
-class TransactionExplicite;
+#include "Observateur.h"
+#include "Poignees.h"
 
-// Told of each statement just before it runs, with its text and bound values, and of each step of an
-// explicit transaction (a connection has none by default).
-class Enregistreur {
+// Listens for the end of a connection's transactions, which closes the cursors open in them; when the
+// attachment ends with them, the statements prepared on it go too.
+class AuditeurFinTransaction {
 public:
-    enum class Etape { Debut, Validation, Annulation, Fin, PointDeReprise, RetourAuPoint };
-    virtual ~Enregistreur() = default;
-    virtual void execution(const Instruction& instruction) = 0;
-    virtual void transaction(Etape etape) = 0;
-    // The attachment ends: the pages it read and wrote.
-    virtual void fin(long lectures, long ecritures) = 0;
+    virtual void avantFinTransaction(std::uint32_t transaction, bool finAttachement) noexcept = 0;
+
+protected:
+    ~AuditeurFinTransaction() = default;
 };
 
 // How long an attachment waits for a server that does not answer, in seconds, unless told otherwise.
@@ -68,11 +65,11 @@ public:
 
     // Attaches and starts the transaction; nothing when already connected.
     void connect();
-    // Closes every query open on it (ignoring their errors), rolls back an explicit transaction still open,
-    // commits and detaches; nothing when not connected.
+    // Closes every query open on it (ignoring their errors) and drops its statements, rolls back an explicit
+    // transaction still open, commits and detaches; nothing when not connected.
     void disconnect();
-    bool connected() const { return base_poignee_ != 0; }
-    Annulation annulation() const { return Annulation(base_poignee_); }
+    bool connected() const { return static_cast<bool>(attachement_); }
+    Annulation annulation() const { return Annulation(attachement_.valeur()); }
 
     // What the server says of the attached database: its page size and pages, the attachment's page
     // cache, and the pages read from and written to the file since the database was opened.
@@ -85,33 +82,38 @@ public:
     };
     Etat etat() const;
 
-    void setEnregistreur(std::shared_ptr<Enregistreur> enregistreur) { enregistreur_ = std::move(enregistreur); }
+    void setObservateur(std::shared_ptr<Observateur> observateur) { observateur_ = std::move(observateur); }
+    Observateur* observateur() const { return observateur_.get(); }
 
-    bool transactionExplicite() const { return transactionExplicite_ != 0; }
+    bool transactionExplicite() const { return explicite_ != nullptr; }
+
+    // For the statements, queries and explicit transactions of the connection.
+    std::uint32_t poigneeAttachement() const { return attachement_.valeur(); }
+    // The transaction statements run in now.
+    std::uint32_t transactionCourante() const { return explicite_ ? explicite_->poignee() : auto_.poignee(); }
+    // Until it ends (or the connection closes, which rolls it back), statements run in that transaction.
+    void commencerExplicite(Transaction& transaction) { explicite_ = &transaction; }
+    void finirExplicite(const Transaction& transaction) noexcept {
+        if (explicite_ == &transaction) explicite_ = nullptr;
+    }
+    void ecouter(AuditeurFinTransaction& auditeur) { auditeurs_.push_back(&auditeur); }
+    void nePlusEcouter(AuditeurFinTransaction& auditeur) noexcept;
+    // Tells the listeners a transaction is about to end.
+    void annoncerFin(std::uint32_t transaction, bool finAttachement = false) noexcept {
+        for (AuditeurFinTransaction* auditeur : auditeurs_) auditeur->avantFinTransaction(transaction, finAttachement);
+    }
 
 private:
-    friend class Instruction;
-    friend class Requete;
-    friend class TransactionExplicite;
-
-    // The transaction statements run in now.
-    std::uint32_t* transactionCourante() {
-        return transactionExplicite_ ? &transactionExplicite_ : &transactionAuto_;
-    }
-    // Before a transaction ends, which closes its cursors: each query reading in it keeps what it holds.
-    void avantFinDe(std::uint32_t transaction);
-
     std::string hote_;
     int port_ = 0;
     std::string base_;
     std::size_t cacheMaximal_ = 0;
     int delaiConnexion_ = kDelaiConnexionParDefaut;
-    std::uint32_t base_poignee_ = 0;
-    std::uint32_t transactionAuto_ = 0;
-    std::uint32_t transactionExplicite_ = 0;
-    std::vector<Instruction*> instructions_;
-    std::vector<Requete*> requetes_;
-    std::shared_ptr<Enregistreur> enregistreur_;
+    Attachement attachement_;
+    Transaction auto_;
+    Transaction* explicite_ = nullptr;
+    std::vector<AuditeurFinTransaction*> auditeurs_;
+    std::shared_ptr<Observateur> observateur_;
 };
 
 // True when the attachment string names no server: the database is opened by this machine's embedded engine

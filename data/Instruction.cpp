@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "ApiFirebird.h"
-#include "Connexion.h"
 #include "ErreurBase.h"
 #include "PuissanceDix.h"
 #include "Texte1252.h"
@@ -106,58 +105,58 @@ std::int64_t versEchelle(double valeur, short echelle) {
 
 Instruction::Instruction(Connexion& connexion, std::string_view sql)
     : connexion_(connexion), sql_(sql), positionnel_(versPositionnel(sql)) {
-    connexion_.instructions_.push_back(this);
+    connexion_.ecouter(*this);
 }
 
 Instruction::~Instruction() {
     relacher();
-    auto& liste = connexion_.instructions_;
-    liste.erase(std::remove(liste.begin(), liste.end(), this), liste.end());
+    connexion_.nePlusEcouter(*this);
+}
+
+void Instruction::avantFinTransaction(std::uint32_t, bool finAttachement) noexcept {
+    if (finAttachement) relacher();
 }
 
 void Instruction::relacher() noexcept {
-    if (poignee_ && connexion_.connected()) {
-        ISC_STATUS_ARRAY statut;
-        api().liberer(statut, &poignee_, DSQL_drop);
-    }
-    poignee_ = 0;
-    curseurOuvert_ = false;
+    curseur_.oublier();
+    poignee_ = {};
 }
 
 void Instruction::preparer() {
     if (poignee_) return;
     if (!connexion_.connected()) throw ErreurBase("La connexion à la base de données n'est pas ouverte");
     ISC_STATUS_ARRAY statut;
-    isc_stmt_handle poignee = 0;
-    api().allouer(statut, &connexion_.base_poignee_, &poignee);
+    isc_db_handle attachement = connexion_.poigneeAttachement();
+    isc_stmt_handle instruction = 0;
+    api().allouer(statut, &attachement, &instruction);
     verifier(statut);
-    poignee_ = poignee;
+    poignee_ = PoigneeInstruction(instruction);
 
     sortie_ = nouveauDescripteur(20);
     // Literals in the text reach the database in its code page, like bound texts.
     const std::string texte = versWindows1252(positionnel_.texte);
-    api().preparer(statut, connexion_.transactionCourante(), &poignee_, 0, texte.c_str(), SQL_DIALECT_V6,
-                   da(sortie_));
+    isc_tr_handle transaction = connexion_.transactionCourante();
+    api().preparer(statut, &transaction, &instruction, 0, texte.c_str(), SQL_DIALECT_V6, da(sortie_));
     if (statut[0] == 1 && statut[1]) {
         relacher();
         verifier(statut);
     }
     if (da(sortie_)->sqld > da(sortie_)->sqln) {
         sortie_ = nouveauDescripteur(da(sortie_)->sqld);
-        api().decrireColonnes(statut, &poignee_, 1, da(sortie_));
+        api().decrireColonnes(statut, &instruction, 1, da(sortie_));
         verifier(statut);
     }
 
     static const char demande[] = {isc_info_sql_stmt_type};
     char reponse[16] = {};
-    api().infoSql(statut, &poignee_, sizeof demande, demande, sizeof reponse, reponse);
+    api().infoSql(statut, &instruction, sizeof demande, demande, sizeof reponse, reponse);
     verifier(statut);
     const int type = reponse[0] == isc_info_sql_stmt_type ? reponse[3] : 0;
     select_ = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
 
     const short nombreParametres = static_cast<short>(positionnel_.noms.size());
     entree_ = nouveauDescripteur(nombreParametres);
-    api().decrireParametres(statut, &poignee_, 1, da(entree_));
+    api().decrireParametres(statut, &instruction, 1, da(entree_));
     verifier(statut);
     typesParametres_.assign(static_cast<std::size_t>(nombreParametres), {});
     short plusLong = 8;
@@ -249,15 +248,14 @@ void Instruction::lier(const Parametres& parametres) {
 void Instruction::executer(const Parametres& parametres) {
     preparer();
     fermerCurseur();
-    parametres_ = &parametres;
-    if (connexion_.enregistreur_) connexion_.enregistreur_->execution(*this);
+    if (Observateur* observateur = connexion_.observateur()) observateur->execution(sql_, parametres);
     lier(parametres);
     ISC_STATUS_ARRAY statut;
-    std::uint32_t* transaction = connexion_.transactionCourante();
-    api().executer(statut, transaction, &poignee_, 1, da(entree_)->sqld ? da(entree_) : nullptr);
+    isc_tr_handle transaction = connexion_.transactionCourante();
+    isc_stmt_handle instruction = poignee_.valeur();
+    api().executer(statut, &transaction, &instruction, 1, da(entree_)->sqld ? da(entree_) : nullptr);
     verifier(statut);
-    curseurOuvert_ = select_;
-    transactionCurseur_ = *transaction;
+    if (select_) curseur_ = Curseur(instruction, transaction);
 }
 
 std::int64_t Instruction::lignesTouchees() {
@@ -265,7 +263,8 @@ std::int64_t Instruction::lignesTouchees() {
     static const char demande[] = {isc_info_sql_records, isc_info_end};
     unsigned char reponse[64] = {};
     ISC_STATUS_ARRAY statut;
-    api().infoSql(statut, &poignee_, sizeof demande, demande, sizeof reponse, reinterpret_cast<char*>(reponse));
+    isc_stmt_handle instruction = poignee_.valeur();
+    api().infoSql(statut, &instruction, sizeof demande, demande, sizeof reponse, reinterpret_cast<char*>(reponse));
     verifier(statut);
     // The block: its code and length, then items of a code, a two-byte length and a little-endian count.
     const auto petitBoutiste = [&](std::size_t debut, std::size_t longueur) {
@@ -288,9 +287,10 @@ std::int64_t Instruction::lignesTouchees() {
 }
 
 bool Instruction::lireLigne() {
-    if (!curseurOuvert_) return false;
+    if (!curseur_) return false;
     ISC_STATUS_ARRAY statut;
-    const ISC_STATUS resultat = api().lire(statut, &poignee_, 1, da(sortie_));
+    isc_stmt_handle instruction = poignee_.valeur();
+    const ISC_STATUS resultat = api().lire(statut, &instruction, 1, da(sortie_));
     if (resultat == kFinDesLignes) {
         fermerCurseur();
         return false;
@@ -299,13 +299,7 @@ bool Instruction::lireLigne() {
     return true;
 }
 
-void Instruction::fermerCurseur() {
-    if (!curseurOuvert_) return;
-    curseurOuvert_ = false;
-    ISC_STATUS_ARRAY statut;
-    api().liberer(statut, &poignee_, DSQL_close);
-    verifier(statut);
-}
+void Instruction::fermerCurseur() { curseur_.fermer(); }
 
 bool Instruction::aLeParametre(std::string_view nom) const {
     return std::any_of(positionnel_.noms.begin(), positionnel_.noms.end(),

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Connexion.h"
 #include "Parametres.h"
+#include "Poignees.h"
 #include "TexteSql.h"
 
-class Connexion;
-
-class Instruction {
+class Instruction final : private AuditeurFinTransaction {
 public:
     Instruction(Connexion& connexion, std::string_view sql);
     ~Instruction();
@@ -20,8 +20,6 @@ public:
     Instruction& operator=(const Instruction&) = delete;
 
     const std::string& sql() const { return sql_; }
-    // The values bound by the last execution (for the recording hook).
-    const Parametres* parametres() const { return parametres_; }
 
     // Prepares the statement once per attachment (nothing when it already is), so that a statement naming
     // what the database lacks fails before anything runs.
@@ -38,9 +36,7 @@ public:
     bool lireLigne();
     void fermerCurseur();
     // Open, and in that transaction.
-    bool curseurOuvertDans(std::uint32_t transaction) const {
-        return curseurOuvert_ && transactionCurseur_ == transaction;
-    }
+    bool curseurOuvertDans(std::uint32_t transaction) const { return curseur_.ouvertDans(transaction); }
 
     // Columns of the current row buffer, or of a saved copy of it.
     std::size_t nombreColonnes() const { return colonnes_.size(); }
@@ -50,9 +46,6 @@ public:
     std::string texte(const char* ligne, int colonne) const;  // UTF-8; NULL reads ""
     double reel(const char* ligne, int colonne) const;        // NULL reads 0
     std::int32_t entier(const char* ligne, int colonne) const;
-
-    // The connection drops the statement handle before it detaches.
-    void relacher() noexcept;
 
 private:
     struct Colonne {
@@ -70,15 +63,16 @@ private:
     };
 
     void lier(const Parametres& parametres);
+    // The statement goes before its attachment does; it is prepared again on the next one.
+    void avantFinTransaction(std::uint32_t transaction, bool finAttachement) noexcept override;
+    void relacher() noexcept;
 
     Connexion& connexion_;
     std::string sql_;
     SqlPositionnel positionnel_;
-    std::uint32_t poignee_ = 0;
+    PoigneeInstruction poignee_;
+    Curseur curseur_;  // after the statement, so that it goes first
     bool select_ = false;
-    bool curseurOuvert_ = false;
-    std::uint32_t transactionCurseur_ = 0;
-    const Parametres* parametres_ = nullptr;
     std::unique_ptr<char[]> entree_;  // XSQLDA of the parameters
     std::unique_ptr<char[]> sortie_;  // XSQLDA of the columns
     std::vector<TypeDecrit> typesParametres_;

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "Connexion.h"
 #include "ErreurBase.h"
 #include "Instruction.h"
 
 Requete::Requete(Connexion& connexion, std::string sql) : connexion_(connexion), sql_(std::move(sql)) {
-    connexion_.requetes_.push_back(this);
+    connexion_.ecouter(*this);
 }
 
 Requete::~Requete() {
@@ -16,8 +15,7 @@ Requete::~Requete() {
     } catch (const ErreurBase&) {
     }
     instruction_.reset();
-    auto& liste = connexion_.requetes_;
-    liste.erase(std::remove(liste.begin(), liste.end(), this), liste.end());
+    connexion_.nePlusEcouter(*this);
 }
 
 void Requete::setSql(std::string sql) {
@@ -31,10 +29,10 @@ void Requete::preparer() {
     instruction_->preparer();
 }
 
-void Requete::avantFinDe(std::uint32_t transaction) noexcept {
-    if (!actif_ || !instruction_->curseurOuvertDans(transaction)) return;
+void Requete::avantFinTransaction(std::uint32_t transaction, bool finAttachement) noexcept {
+    if (!actif_ || (!finAttachement && !instruction_->curseurOuvertDans(transaction))) return;
     try {
-        if (!unidirectionnel_) {
+        if (!unidirectionnel_ && !finAttachement) {
             while (chargerLigne()) {
             }
             return;

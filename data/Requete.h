@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Connexion.h"
 #include "Parametres.h"
 
-class Connexion;
 class Instruction;
 
-class Requete {
+class Requete final : private AuditeurFinTransaction {
 public:
     explicit Requete(Connexion& connexion, std::string sql = {});
     ~Requete();
@@ -62,10 +62,9 @@ public:
     std::int32_t entier(std::string_view nom) const { return actif_ ? entier(indiceChamp(nom)) : 0; }
 
 private:
-    friend class Connexion;
     // The transaction its cursor reads in is about to end: the rows not yet fetched are fetched now, so that
-    // they stay readable; a forward-only query, which keeps no rows, is closed.
-    void avantFinDe(std::uint32_t transaction) noexcept;
+    // they stay readable; a forward-only query, which keeps no rows, is closed. The attachment ending closes it.
+    void avantFinTransaction(std::uint32_t transaction, bool finAttachement) noexcept override;
     void exigerActive() const;
     bool chargerLigne();  // fetches one more row into the cache
     const char* ligneCourante() const;

@@ -5,13 +5,16 @@
 #pragma once
 
 #include "Connexion.h"
+#include "Observateur.h"
+#include "Poignees.h"
 
 class TransactionExplicite {
 public:
     // Starts it; the connection must be attached and have no other explicit transaction. attenteVerrou: the
     // seconds a statement waits for a row another transaction holds (0: it fails at once).
     explicit TransactionExplicite(Connexion& connexion, int attenteVerrou = 0);
-    // Rolls back what was not committed; the connection's statements run auto-committed again.
+    // Rolls back what was not committed, after telling the queries reading in it; the connection's statements
+    // run auto-committed again.
     ~TransactionExplicite();
     TransactionExplicite(const TransactionExplicite&) = delete;
     TransactionExplicite& operator=(const TransactionExplicite&) = delete;
@@ -27,8 +30,8 @@ public:
     void revenirAuPoint();
 
 private:
-    void signaler(Enregistreur::Etape etape);
-    void executer(const char* sql);
+    void signaler(Observateur::Etape etape);
 
     Connexion& connexion_;
+    Transaction transaction_;
 };

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <type_traits>
 
 #include "Essai.h"
 #include "Explication.h"
 #include "Executeur.h"
+#include "Poignees.h"
 #include "Requete.h"
 #include "Texte1252.h"
 #include "TexteSql.h"
@@ -267,6 +269,30 @@ TEST_F(BaseTest, TransactionExpliciteValideeAnnuleeEtAbandonnee) {
     }
     cx.connect();
     EXPECT_EQ(soc.texte("select nom from t where id=2"), "auto") << "a disconnection rolls it back";
+}
+
+// Each handle has one owner at a time: moved, not copied, given back when its owner goes without throwing.
+static_assert(!std::is_copy_constructible_v<Transaction> && std::is_nothrow_move_constructible_v<Transaction> &&
+              std::is_nothrow_move_assignable_v<Transaction> && std::is_nothrow_destructible_v<Transaction>);
+static_assert(!std::is_copy_assignable_v<Attachement> && std::is_nothrow_move_assignable_v<Attachement>);
+static_assert(!std::is_copy_constructible_v<PoigneeInstruction> && std::is_nothrow_move_constructible_v<Curseur>);
+
+TEST_F(BaseTest, UneTransactionDeplaceeEstAnnuleeParSonDernierProprietaireSaufSiValidee) {
+    Transaction validee;
+    {
+        Transaction annulee(cx.poigneeAttachement(), {});
+        annulee.executer(cx.poigneeAttachement(), "update t set nom='perdu' where id=1");
+        validee = Transaction(cx.poigneeAttachement(), {});
+        validee.executer(cx.poigneeAttachement(), "update t set nom='garde' where id=2");
+        Transaction deplacee = std::move(annulee);
+        EXPECT_FALSE(annulee.active());
+        EXPECT_TRUE(deplacee.active());
+    }
+    EXPECT_EQ(soc.texte("select nom from t where id=1"), "un");
+    EXPECT_TRUE(soc.estNul("select nom from t where id=2")) << "not committed yet";
+    validee.valider();
+    EXPECT_FALSE(validee.active());
+    EXPECT_EQ(soc.texte("select nom from t where id=2"), "garde");
 }
 
 TEST_F(BaseTest, PointDeRepriseDefaitSeulementCeQuiLeSuit) {

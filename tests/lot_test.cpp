@@ -323,12 +323,12 @@ struct LotSur {
 };
 
 // Counts the times a run undid a product's work, and the documents' totals it executed.
-class CompteEtapes final : public Enregistreur {
+class CompteEtapes final : public Observateur {
 public:
     int annulations = 0;
     int totaux = 0;
-    void execution(const Instruction& instruction) override {
-        std::string debut = instruction.sql().substr(0, 11);
+    void execution(const std::string& sql, const Parametres&) override {
+        std::string debut = sql.substr(0, 11);
         std::transform(debut.begin(), debut.end(), debut.begin(), [](unsigned char c) { return std::tolower(c); });
         if (debut == "update bon_") ++totaux;
     }
@@ -512,7 +512,7 @@ TEST_F(ValidationTest, LApercuNeLaisseRienEtAnnonceLeRapportDuRecalcul) {
     const std::string avant = soc->vidage(true);
     LotSur lot(*soc);
     const auto etapes = std::make_shared<CompteEtapes>();
-    lot.datam.dbsource.setEnregistreur(etapes);
+    lot.datam.dbsource.setObservateur(etapes);
     lot.lot.setApercu(true);
     lot.appliquer();
     EXPECT_EQ(soc->vidage(true), avant) << "not a row written, not even rewritten";
@@ -856,7 +856,7 @@ TEST_F(VerrouTest, UnVerrouQuiFinitPendantLAttenteReprendLeProduit) {
         LotSur lot(*soc);
         lot.lot.setVerrous({60, false});
         const auto annulations = std::make_shared<CompteEtapes>();
-        lot.datam.dbsource.setEnregistreur(annulations);
+        lot.datam.dbsource.setObservateur(annulations);
         auto verrou = verrouSurP4(nom);
         // Ends the lock once the run's update of P4's stock row is running, that is waiting for the row.
         std::thread autre([&] {

@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "ErreurBase.h"
-#include "Instruction.h"
 
 namespace {
 
@@ -38,14 +37,14 @@ void EnregistreurFichier::fin(long lectures, long ecritures) {
     fichier_ << "I " << lectures << ' ' << ecritures << '\n';
 }
 
-void EnregistreurFichier::execution(const Instruction& instruction) {
-    auto [entree, nouveau] = numeros_.try_emplace(instruction.sql(), static_cast<int>(numeros_.size()));
+void EnregistreurFichier::execution(const std::string& sql, const Parametres& parametres) {
+    auto [entree, nouveau] = numeros_.try_emplace(sql, static_cast<int>(numeros_.size()));
     if (nouveau) {
         fichier_ << "S " << entree->second << ' ';
-        ecrireTexte(fichier_, instruction.sql());
+        ecrireTexte(fichier_, sql);
         fichier_ << '\n';
     }
-    const auto& valeurs = instruction.parametres()->valeurs();
+    const auto& valeurs = parametres.valeurs();
     fichier_ << "E " << entree->second << ' ' << valeurs.size();
     for (const Parametres::Valeur& v : valeurs) {
         fichier_ << ' ';
@@ -82,7 +81,7 @@ bool LecteurEnregistrement::lire(EvenementEnregistre& evenement) {
             fichier_ >> lettre;
             const char* trouvee = std::find(std::begin(kEtapes), std::end(kEtapes), lettre);
             evenement.estExecution = false;
-            evenement.etape = static_cast<Enregistreur::Etape>(trouvee - std::begin(kEtapes));
+            evenement.etape = static_cast<Observateur::Etape>(trouvee - std::begin(kEtapes));
             return true;
         }
         int numero = 0;

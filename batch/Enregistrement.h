@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "Connexion.h"
+#include "Observateur.h"
 #include "Parametres.h"
 
-// Writes one line per execution or transaction step, the statements' texts once each, and at the end the
-// pages the attachment read and wrote ("I reads writes").
-class EnregistreurFichier final : public Enregistreur {
+// Watches a connection and writes one line per execution or transaction step, the statements' texts once
+// each, and at the end the pages the attachment read and wrote ("I reads writes").
+class EnregistreurFichier final : public Observateur {
 public:
     explicit EnregistreurFichier(const std::string& chemin);
-    void execution(const Instruction& instruction) override;
+    void execution(const std::string& sql, const Parametres& parametres) override;
     void transaction(Etape etape) override;
     void fin(long lectures, long ecritures) override;
 
@@ -29,7 +29,7 @@ struct EvenementEnregistre {
     bool estExecution = true;
     int instruction = 0;  // index in the texts
     Parametres parametres;
-    Enregistreur::Etape etape = Enregistreur::Etape::Debut;
+    Observateur::Etape etape = Observateur::Etape::Debut;
 };
 
 // Reads a record back one line at a time, so that replaying it holds one execution in memory.
