@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 #include "Anomalies.h"
 #include "Explication.h"
@@ -12,13 +13,19 @@
 
 namespace {
 
-// What each piece code of the journal is, in the codes' order.
-constexpr std::array<std::string_view, kCodesPiece.size()> kMouvements = {
-    "Transfert reçu",   "Bon d'entrée",
-    "Production (produit fini)", "Retour client",
-    "Retour client (composant de kit)", "Livraison",
-    "Livraison (composant de kit)", "Production (composant consommé)",
-    "Bon de sortie",    "Transfert envoyé"};
+// What each piece code of the journal is.
+constexpr std::pair<std::string_view, std::string_view> kMouvements[] = {
+    {kTransfertRecu, "Transfert reçu"},
+    {kBonEntree, "Bon d'entrée"},
+    {kProduction, "Production (produit fini)"},
+    {kRetourClient, "Retour client"},
+    {kRetourComposant, "Retour client (composant de kit)"},
+    {kLivraison, "Livraison"},
+    {kLivraisonComposant, "Livraison (composant de kit)"},
+    {kConsommation, "Production (composant consommé)"},
+    {kBonSortie, "Bon de sortie"},
+    {kTransfertEnvoye, "Transfert envoyé"},
+};
 
 // The one field of a lookup's row; finding none, or being given a code longer than any the column holds, is a
 // choice to correct, naming what is missing.
@@ -43,8 +50,9 @@ std::string dateFrancaise(const std::string& iso) {
 }
 
 std::string_view libelleMouvement(std::string_view piece) {
-    const auto trouve = std::find(kCodesPiece.begin(), kCodesPiece.end(), piece);
-    return trouve == kCodesPiece.end() ? std::string_view("?") : kMouvements[trouve - kCodesPiece.begin()];
+    for (const auto& [code, libelle] : kMouvements)
+        if (code == piece) return libelle;
+    return "?";
 }
 
 std::vector<std::pair<std::string, std::string>> produitsGeres(Connexion& base) {

@@ -12,6 +12,10 @@
 
 namespace {
 
+// The prices derived from the purchase price and their margins, in the order they are written.
+constexpr Executeur Tdatam::* kPrixDesMarges[] = {&Tdatam::upprod1, &Tdatam::upprod2, &Tdatam::upprod3,
+                                                  &Tdatam::upprod4, &Tdatam::upprod5, &Tdatam::upprod6};
+
 constexpr const char* kSousRequeteTous =
     "   from produit d inner join stock s on(s.c_produit=d.c_produit) where d.gere='OUI'";
 constexpr const char* kModeleNiveau1 =
@@ -342,9 +346,8 @@ void RecalculLot::preparer(FenetreLot& fenetre) {
 void RecalculLot::preparerInstructions() {
     form1_.preparerRecalcul();
     datam_.entete.preparer();
-    for (Executeur* prix : {&datam_.upprod, &datam_.upprod1, &datam_.upprod2, &datam_.upprod3, &datam_.upprod4,
-                            &datam_.upprod5, &datam_.upprod6})
-        prix->preparer();
+    datam_.upprod.preparer();
+    for (Executeur Tdatam::*prix : kPrixDesMarges) (datam_.*prix).preparer();
     niveau1.setSql(remplacerTout(kModeleNiveau1, "[p]", SousRequeteProduits));
     niveau1.preparer();
 }
@@ -473,9 +476,7 @@ void RecalculLot::recalculerPrix(const std::string& magasin) {
         datam_.upprod.setTexte("mag", magasin);
         datam_.upprod.execute();
     }
-    for (Executeur* prix : {&datam_.upprod1, &datam_.upprod2, &datam_.upprod3, &datam_.upprod4, &datam_.upprod5,
-                            &datam_.upprod6})
-        prix->execute();
+    for (Executeur Tdatam::*prix : kPrixDesMarges) (datam_.*prix).execute();
 }
 
 void RecalculLot::finir() {

@@ -8,12 +8,25 @@
 
 class Requete;
 
-// The ten piece codes; sorted as text, a day's incoming kinds come before its outgoing ones.
+// The piece codes of the journal.
+inline constexpr std::string_view kTransfertRecu = "00BT";
+inline constexpr std::string_view kBonEntree = "10BE";
+inline constexpr std::string_view kProduction = "20PR";
+inline constexpr std::string_view kRetourClient = "30RE";
+inline constexpr std::string_view kRetourComposant = "31RE";
+inline constexpr std::string_view kLivraison = "40BL";
+inline constexpr std::string_view kLivraisonComposant = "41BL";
+inline constexpr std::string_view kConsommation = "50CO";
+inline constexpr std::string_view kBonSortie = "60BS";
+inline constexpr std::string_view kTransfertEnvoye = "70BT";
+
+// The ten of them; sorted as text, a day's incoming kinds come before its outgoing ones.
 inline constexpr std::array<std::string_view, 10> kCodesPiece = {
-    "00BT", "10BE", "20PR", "30RE", "31RE", "40BL", "41BL", "50CO", "60BS", "70BT"};
+    kTransfertRecu, kBonEntree,          kProduction,   kRetourClient, kRetourComposant,
+    kLivraison,     kLivraisonComposant, kConsommation, kBonSortie,    kTransfertEnvoye};
 
 // The incoming kinds: a day's come before its outgoing ones.
-inline bool estEntrant(std::string_view piece) { return piece < kCodesPiece[5]; }
+inline bool estEntrant(std::string_view piece) { return piece < kLivraison; }
 
 // The statement of the journal query PROD; parameters :mag and :prod, both text.
 extern const char* const kSqlJournal;

@@ -58,17 +58,17 @@ struct Traitement {
     std::span<const Etape> etapes;
     bool porteLePrixAchat;
 };
-const std::array<Traitement, 10> kTraitements = {{
-    {kCodesPiece[0], k00BT, true},
-    {kCodesPiece[1], k10BE, true},
-    {kCodesPiece[2], k20PR, true},
-    {kCodesPiece[3], k30RE, false},
-    {kCodesPiece[4], k31RE, false},
-    {kCodesPiece[5], k40BL, false},
-    {kCodesPiece[6], k41BL, false},
-    {kCodesPiece[7], k50CO, false},
-    {kCodesPiece[8], k60BS, false},
-    {kCodesPiece[9], k70BT, false},
+const std::array<Traitement, kCodesPiece.size()> kTraitements = {{
+    {kTransfertRecu, k00BT, true},
+    {kBonEntree, k10BE, true},
+    {kProduction, k20PR, true},
+    {kRetourClient, k30RE, false},
+    {kRetourComposant, k31RE, false},
+    {kLivraison, k40BL, false},
+    {kLivraisonComposant, k41BL, false},
+    {kConsommation, k50CO, false},
+    {kBonSortie, k60BS, false},
+    {kTransfertEnvoye, k70BT, false},
 }};
 
 // Writes a step's statement; for a line's cost, counts it in the account when the value it receives, as
@@ -161,9 +161,11 @@ void TForm1::Traite70BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(
 
 void TForm1::preparerRecalcul() {
     for (Requete* requete : {&PROD, &stockdeb}) requete->preparer();
-    for (Executeur* instruction : {&UPPRODPA, &upstock, &upbl, &upensbl, &updetass, &uppmupass, &upret, &upensret,
-                                   &upsort, &uptrans, &totalbl, &totalsortie, &totaltrans})
-        instruction->preparer();
+    for (Executeur* instruction : {&UPPRODPA, &upstock}) instruction->preparer();
+    // The handlers' statements, as the handlers' steps name them.
+    for (const Traitement& traitement : kTraitements)
+        for (const Etape& etape : traitement.etapes)
+            if (etape.pas == Pas::Ecrire) (this->*etape.instruction).preparer();
 }
 
 BilanProduit TForm1::RecalculerProduit(const std::string& codeProduit, const std::string& codeMagasin,
