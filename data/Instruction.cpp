@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "ApiFirebird.h"
 #include "ErreurBase.h"
@@ -100,6 +101,23 @@ std::int64_t versEchelle(double valeur, short echelle) {
     return static_cast<std::int64_t>(mis);
 }
 
+// A value of the row buffer, which holds it unaligned.
+template <class T>
+T lire(const char* p) {
+    T valeur;
+    std::memcpy(&valeur, p, sizeof valeur);
+    return valeur;
+}
+
+// The integer a column of an integer type holds, its scale apart; nothing for another type.
+std::optional<std::int64_t> entierStocke(short type, const char* p) {
+    switch (type) {
+        case SQL_SHORT: return lire<short>(p);
+        case SQL_LONG: return lire<ISC_LONG>(p);
+        case SQL_INT64: return lire<ISC_INT64>(p);
+        default: return std::nullopt;
+    }
+}
 
 }  // namespace
 
@@ -333,44 +351,20 @@ std::string Instruction::texte(const char* ligne, int colonne) const {
     if (estNul(ligne, colonne)) return {};
     const Colonne& c = colonnes_[static_cast<std::size_t>(colonne)];
     const char* p = ligne + c.donnees;
+    if (const auto entier = entierStocke(c.type, p)) return texteEntierEchelonne(*entier, c.echelle);
     switch (c.type) {
         case SQL_TEXT:
             return depuisWindows1252(std::string_view(p, static_cast<std::size_t>(c.longueur)));
-        case SQL_VARYING: {
-            unsigned short n;
-            std::memcpy(&n, p, sizeof n);
-            return depuisWindows1252(std::string_view(p + 2, n));
-        }
-        case SQL_SHORT: {
-            short v;
-            std::memcpy(&v, p, sizeof v);
-            return texteEntierEchelonne(v, c.echelle);
-        }
-        case SQL_LONG: {
-            ISC_LONG v;
-            std::memcpy(&v, p, sizeof v);
-            return texteEntierEchelonne(v, c.echelle);
-        }
-        case SQL_INT64: {
-            ISC_INT64 v;
-            std::memcpy(&v, p, sizeof v);
-            return texteEntierEchelonne(v, c.echelle);
-        }
-        case SQL_TYPE_DATE: {
-            ISC_DATE v;
-            std::memcpy(&v, p, sizeof v);
-            return texteDate(v);
-        }
+        case SQL_VARYING:
+            return depuisWindows1252(std::string_view(p + 2, lire<unsigned short>(p)));
+        case SQL_TYPE_DATE:
+            return texteDate(lire<ISC_DATE>(p));
         case SQL_TIMESTAMP: {
-            ISC_TIMESTAMP v;
-            std::memcpy(&v, p, sizeof v);
+            const auto v = lire<ISC_TIMESTAMP>(p);
             return texteDate(v.timestamp_date) + " " + texteHeure(v.timestamp_time);
         }
-        case SQL_TYPE_TIME: {
-            ISC_TIME v;
-            std::memcpy(&v, p, sizeof v);
-            return texteHeure(v);
-        }
+        case SQL_TYPE_TIME:
+            return texteHeure(lire<ISC_TIME>(p));
         case SQL_BOOLEAN:
             return *p ? "True" : "False";
         default:
@@ -382,42 +376,18 @@ double Instruction::reel(const char* ligne, int colonne) const {
     if (estNul(ligne, colonne)) return 0;
     const Colonne& c = colonnes_[static_cast<std::size_t>(colonne)];
     const char* p = ligne + c.donnees;
-    auto echelonner = [&](long double entier) { return depuisEchelle(entier, c.echelle); };
+    if (const auto entier = entierStocke(c.type, p)) return depuisEchelle(static_cast<long double>(*entier), c.echelle);
     switch (c.type) {
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: {
-            double v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
-        case SQL_FLOAT: {
-            float v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
-        case SQL_SHORT: {
-            short v;
-            std::memcpy(&v, p, sizeof v);
-            return echelonner(v);
-        }
-        case SQL_LONG: {
-            ISC_LONG v;
-            std::memcpy(&v, p, sizeof v);
-            return echelonner(v);
-        }
-        case SQL_INT64: {
-            ISC_INT64 v;
-            std::memcpy(&v, p, sizeof v);
-            return echelonner(static_cast<long double>(v));
-        }
+        case SQL_D_FLOAT:
+            return lire<double>(p);
+        case SQL_FLOAT:
+            return lire<float>(p);
         case SQL_TEXT:
         case SQL_VARYING:
             return std::strtod(texte(ligne, colonne).c_str(), nullptr);
-        case SQL_TYPE_DATE: {
-            ISC_DATE v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
+        case SQL_TYPE_DATE:
+            return lire<ISC_DATE>(p);
         default:
             return 0;
     }
