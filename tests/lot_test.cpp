@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <set>
@@ -444,27 +445,30 @@ const std::set<std::string> kColonnesAffichees = {"MAGASINS.MAGASIN", "MAGASINS.
                                                   "FAMIL.D_FAMIL",    "PRODUIT.D1_PROD",       "PRODUIT.D2_PROD",
                                                   "PRODUIT.TVA",      "PRODUIT.MODELE",        "ENTETE.MOTDEPASSE"};
 
-TEST_F(ValidationTest, UneColonneManquanteArreteAvantToutEcriture) {
-    auto soc = societe("incomplete");
+// For every column of every table but those only the windows show, one at a time: the column changed by
+// changer, then a run over families (the scope whose statements read the most) that must stop before its
+// confirmation when it fails (and fail, naming the column, when doitEchouer); the column put back by remettre.
+// Nothing is written by a run that fails.
+void chaqueColonneChangee(SocieteEssai& soc, const std::function<std::string(const std::string&, const std::string&)>& changer,
+                          const std::function<std::string(const std::string&, const std::string&)>& remettre,
+                          bool doitEchouer) {
     // The server renames no column of a key: the keys go, which a run does not rely on.
     std::vector<std::pair<std::string, std::string>> cles;
-    Requete requete(soc->connexion(), "select trim(rdb$relation_name), trim(rdb$constraint_name) from "
-                                      "rdb$relation_constraints where rdb$constraint_type = 'PRIMARY KEY'");
+    Requete requete(soc.connexion(), "select trim(rdb$relation_name), trim(rdb$constraint_name) from "
+                                     "rdb$relation_constraints where rdb$constraint_type = 'PRIMARY KEY'");
     for (requete.open(); !requete.eof(); requete.next()) cles.emplace_back(requete.texte(0), requete.texte(1));
     requete.close();
-    for (const auto& [table, cle] : cles) soc->sql("alter table " + table + " drop constraint " + cle);
-    const std::string avant = soc->vidage(true);
-    // Every other column of every table, one missing at a time.
+    for (const auto& [table, cle] : cles) soc.sql("alter table " + table + " drop constraint " + cle);
     for (const TableClient& t : kTablesClient)
         for (const auto& [colonne, type] : t.colonnes) {
             const std::string& table = t.nom;
             if (kColonnesAffichees.count(table + "." + colonne)) continue;
             SCOPED_TRACE(table + "." + colonne);
-            soc->sql("alter table " + table + " alter column " + colonne + " to ABSENTE");
+            soc.sql(changer(table, colonne));
+            const std::string avant = soc.vidage(true);
             {
-                // A run over families, the scope whose statements read the most.
                 Tdatam datam("", nullptr);
-                soc->connecter(datam.dbsource);
+                soc.connecter(datam.dbsource);
                 TForm1 form1(datam.dbsource);
                 FenetreEssai fenetre;
                 fenetre.portee = PorteeFamilles;
@@ -472,19 +476,50 @@ TEST_F(ValidationTest, UneColonneManquanteArreteAvantToutEcriture) {
                 fenetre.famFin = "C";
                 try {
                     RecalculLot(datam, form1).appliquer(fenetre);
-                    ADD_FAILURE() << "the missing column was not seen";
+                    if (doitEchouer) ADD_FAILURE() << "the missing column was not seen";
                 } catch (const ErreurBase& e) {
                     // Said by the server, or by the product list that sorts on the product code.
                     const std::string message = e.what();
-                    EXPECT_TRUE(message.starts_with("La base de la société n'a pas une table ou une colonne attendue") ||
+                    if (doitEchouer)
+                        EXPECT_TRUE(message.starts_with("La base de la société n'a pas une table ou une colonne attendue") ||
                                 message.ends_with("Champ introuvable : " + colonne))
                         << message;
+                    EXPECT_TRUE(fenetre.evenements.empty()) << "stopped before the confirmation";
+                    EXPECT_EQ(soc.vidage(true), avant);
                 }
-                EXPECT_TRUE(fenetre.evenements.empty()) << "stopped before the confirmation";
             }
-            soc->sql("alter table " + table + " alter column ABSENTE to " + colonne);
+            soc.sql(remettre(table, colonne));
         }
-    EXPECT_EQ(soc->vidage(true), avant);
+}
+
+TEST_F(ValidationTest, UneColonneManquanteArreteAvantToutEcriture) {
+    auto soc = societe("incomplete");
+    chaqueColonneChangee(
+        *soc, [](const std::string& t, const std::string& c) { return "alter table " + t + " alter column " + c + " to ABSENTE"; },
+        [](const std::string& t, const std::string& c) { return "alter table " + t + " alter column ABSENTE to " + c; },
+        true);
+}
+
+TEST_F(ValidationTest, UneColonneEnLectureSeuleArreteAvantToutEcriture) {
+    // Every statement a run writes with is prepared before its first write, those of every kind of movement
+    // included: a column made read-only (computed from the original, so that every read still works) stops
+    // the run before its confirmation, whichever statement writes it.
+    auto soc = societe("lecture-seule");
+    soc->bonRetour(6, "2026-01-05", "M1");
+    soc->ligneRetour(6, 1, "P1", 1, 1, 0);
+    soc->composantRetour(6, 1, 2, "P2", 1, 0);
+    soc->bonLivraison(7, "2026-01-06", "M1");
+    soc->composantLivraison(7, 1, 1, "P2", 1, 0);
+    chaqueColonneChangee(
+        *soc,
+        [](const std::string& t, const std::string& c) {
+            return "alter table " + t + " alter column " + c + " to ECRITE;\nalter table " + t + " add " + c +
+                   " computed by (ECRITE)";
+        },
+        [](const std::string& t, const std::string& c) {
+            return "alter table " + t + " drop " + c + ";\nalter table " + t + " alter column ECRITE to " + c;
+        },
+        false);
 }
 
 TEST(LireValidation, ProduitLotOuNombre) {
