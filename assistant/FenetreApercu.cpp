@@ -7,6 +7,7 @@
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -23,6 +24,16 @@ constexpr int kTexteLongMin = 120;
 constexpr int kTexteLongMax = 240;
 
 QString texte(const std::string& s) { return QString::fromStdString(s); }
+
+// A title of several words on two lines, broken at the blank nearest its middle: a column of numbers is then
+// as wide as its numbers, not as its title.
+QString titreSurDeuxLignes(QString titre) {
+    int coupure = -1;
+    for (int i = titre.indexOf(' '); i >= 0; i = titre.indexOf(' ', i + 1))
+        if (coupure < 0 || std::abs(2 * i - titre.size()) < std::abs(2 * coupure - titre.size())) coupure = i;
+    if (coupure >= 0) titre[coupure] = '\n';
+    return titre;
+}
 
 }  // namespace
 
@@ -52,7 +63,7 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
 
     const std::vector<ColonneRapport> colonnes = colonnesRapport(rapport_);
     QStringList titres;
-    for (const ColonneRapport& c : colonnes) titres << texte(c.titre);
+    for (const ColonneRapport& c : colonnes) titres << titreSurDeuxLignes(texte(c.titre));
     lignes_->setHorizontalHeaderLabels(titres);
     std::set<std::string> magasins;
     for (std::size_t i = 0; i < rapport_.produits.size(); ++i) {

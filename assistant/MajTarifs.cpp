@@ -500,7 +500,7 @@ void TFMajTarifs::Choix::commencer(bool apercu) {
     apercu_ = apercu;
     magasinEnCours_.clear();
     dernierProduit_.clear();
-    avancement_.emplace(Avancement::Horloge::now());
+    avancement_.emplace();
     progression_ = std::make_unique<TFProgression>(apercu ? QStringLiteral("Aperçu…") : QStringLiteral("Recalcul…"),
                                                    &f_);
 }

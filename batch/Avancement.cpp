@@ -15,9 +15,12 @@ void Avancement::passeCommence(int passe, int produits, Horloge::time_point main
     total_ = restants_ = produits;
     produit_.clear();
     debutPasse_ = maintenant;
+    if (!debut_) debut_ = maintenant;
 }
 
-seconds Avancement::ecoule(Horloge::time_point maintenant) const { return duration_cast<seconds>(maintenant - debut_); }
+seconds Avancement::ecoule(Horloge::time_point maintenant) const {
+    return debut_ ? duration_cast<seconds>(maintenant - *debut_) : seconds(0);
+}
 
 std::optional<seconds> Avancement::reste(Horloge::time_point maintenant) const {
     if (faits() <= 0) return std::nullopt;

@@ -1,6 +1,7 @@
 // How far a run is, as its progress window shows it: the store and round of a whole-company run, the pass,
-// the product in hand, how many products of the pass are done out of how many, the time since the run
-// started and the time the pass should still take at the pace it has had so far.
+// the product in hand, how many products of the pass are done out of how many, the time since its first pass
+// started (not since the question before it) and the time the pass should still take at the pace it has had
+// so far.
 #pragma once
 
 #include <chrono>
@@ -10,8 +11,6 @@
 class Avancement {
 public:
     using Horloge = std::chrono::steady_clock;
-
-    explicit Avancement(Horloge::time_point debut) : debut_(debut), debutPasse_(debut) {}
 
     // What the batch tells the window (FenetreLot), with the moment it is told.
     void magasinCommence(int tour, const std::string& magasin);
@@ -31,7 +30,8 @@ public:
     std::optional<std::chrono::seconds> reste(Horloge::time_point maintenant) const;
 
 private:
-    Horloge::time_point debut_, debutPasse_;
+    std::optional<Horloge::time_point> debut_;
+    Horloge::time_point debutPasse_;
     int tour_ = 0;
     std::string magasin_;
     int passe_ = 0;

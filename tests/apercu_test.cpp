@@ -279,7 +279,7 @@ TEST(ApercuControles, AnomaliesFiltreesDansLApercuEtMarqueesDansLHistorique) {
     EXPECT_TRUE(apercu.AvecAnomalies->isVisible());
     QApplication::processEvents();
     EXPECT_EQ(tableau.horizontalScrollBar()->maximum(), 0) << "every column in sight, the checks' too";
-    EXPECT_LE(apercu.width(), 1280) << "on a screen 1280 wide";
+    EXPECT_LE(apercu.width(), 1180) << "the checks' column too";
     EXPECT_NE(apercu.Totaux->text().indexOf("Anomalies trouvées par les contrôles : 18, sur 12 produits"), -1);
     const int tous = modele.rowCount();
     EXPECT_EQ(tous, 16);

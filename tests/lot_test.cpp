@@ -589,7 +589,8 @@ TEST_F(ValidationTest, LApercuNeLaisseRienEtAnnonceLeRapportDuRecalcul) {
 TEST(Avancement, PassesProduitsEtTempsRestant) {
     using namespace std::chrono_literals;
     const Avancement::Horloge::time_point t0{};
-    Avancement a(t0);
+    Avancement a;
+    EXPECT_EQ(a.ecoule(t0 + 9s), 0s) << "the question before the run is not counted";
     a.magasinCommence(2, "M02");
     a.passeCommence(1, 10, t0 + 1s);
     EXPECT_EQ(a.tour(), 2);
@@ -601,13 +602,13 @@ TEST(Avancement, PassesProduitsEtTempsRestant) {
     EXPECT_EQ(a.faits(), 4);
     EXPECT_EQ(a.total(), 10);
     EXPECT_EQ(a.produit(), "P5");
-    EXPECT_EQ(a.ecoule(t0 + 5s), 5s);
+    EXPECT_EQ(a.ecoule(t0 + 5s), 4s);
     EXPECT_EQ(a.reste(t0 + 5s), 6s) << "4 products in 4 s, 6 left";
     a.passeCommence(2, 3, t0 + 6s);
     EXPECT_EQ(a.passe(), 2);
     EXPECT_EQ(a.faits(), 0);
     EXPECT_EQ(a.produit(), "");
-    EXPECT_EQ(a.ecoule(t0 + 7s), 7s) << "from the run's start";
+    EXPECT_EQ(a.ecoule(t0 + 7s), 6s) << "from the first pass's start";
 }
 
 TEST(Avancement, DureesEtNombresPourLaLecture) {
