@@ -88,6 +88,16 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
     setWindowTitle(texte((h.apercu ? "Historique du coût selon l'aperçu : " : "Historique du coût : ") + h.produit +
                          ", magasin " + h.magasin));
     resize(1080, 720);
+    construireEntete();
+    construireAnomalies();
+    construireMouvements();
+    construireCourbe();
+    disposer();
+}
+
+// The product, its store and the opening and closing states, what the values are, and the anomalies' count.
+void TFHistorique::construireEntete() {
+    const HistoriqueProduit& h = historique_;
     const EtatCout& ouverture = h.historique.ouverture;
     const BilanProduit& fin = h.historique.bilan;
     const auto n = [](double x) { return nombreFrancais(x, 4, false, true); };
@@ -107,8 +117,12 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
                          : QString()),
         this);
     Entete->setWordWrap(true);
+}
 
-    // The anomalies, one a row; those of a movement told over it too.
+// The anomalies, one a row; those of a movement told over it too.
+void TFHistorique::construireAnomalies() {
+    const HistoriqueProduit& h = historique_;
+    const BilanProduit& fin = h.historique.bilan;
     const auto& mouvements = h.historique.mouvements;
     anomaliesDuMouvement_.resize(mouvements.size());
     std::vector<const ColonneAnomalie*> colonnesControle;
@@ -142,7 +156,12 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
     Anomalies->horizontalHeader()->setStretchLastSection(true);
     Anomalies->resizeColumnsToContents();
     Anomalies->setVisible(!fin.anomalies.empty());
+}
 
+// The movements' table, and the chart's points after each movement.
+void TFHistorique::construireMouvements() {
+    const EtatCout& ouverture = historique_.historique.ouverture;
+    const auto& mouvements = historique_.historique.mouvements;
     const std::vector<ColonneHistorique>& colonnes = colonnesHistorique();
     Mouvements = new QTableWidget(static_cast<int>(mouvements.size()), static_cast<int>(colonnes.size()), this);
     Mouvements->setObjectName(QStringLiteral("Mouvements"));
@@ -207,7 +226,9 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
     for (QLineSeries* serie : {SeriePmup, SerieStock})
         if (serie->count() > 0) serie->append(serie->at(serie->count() - 1).x() + kJour, serie->at(serie->count() - 1).y());
     Mouvements->resizeColumnsToContents();
+}
 
+void TFHistorique::construireCourbe() {
     auto* graphique = new QChart;
     graphique->setTitle(QStringLiteral("PMUP et quantité en stock après chaque mouvement"));
     // Decimal commas on the axes, like every number the program shows.
@@ -244,7 +265,10 @@ TFHistorique::TFHistorique(const HistoriqueProduit& h, QWidget* parent)
     Courbe->setRenderHint(QPainter::Antialiasing);
     Courbe->viewport()->setMouseTracking(true);
     Courbe->viewport()->installEventFilter(this);
+}
 
+// The table, the anomalies and the chart one above the other, the button under them.
+void TFHistorique::disposer() {
     Fermer = new QPushButton(QStringLiteral("&Fermer"), this);
     Fermer->setDefault(true);
     connect(Fermer, &QPushButton::clicked, this, &QDialog::accept);

@@ -38,6 +38,13 @@ protected:
     bool eventFilter(QObject* cible, QEvent* evenement) override;
 
 private:
+    // The constructor's parts, in the order it builds them.
+    void construireEntete();
+    void construireAnomalies();
+    void construireMouvements();
+    void construireCourbe();
+    void disposer();
+
     // The movement whose point lies under the pointer (chart coordinates) is told beside it.
     void survoler(const QPointF& pointeur, const QPoint& ecran);
     // The anomaly chosen in its list: the movement it names chosen in theirs.

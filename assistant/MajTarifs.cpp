@@ -105,10 +105,24 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     Resume = nomme(new QWidget, "Resume");
     for (QWidget* page : {Intervalle, Familles, Produits, Periode, Resume}) Notebook->addWidget(page);
 
+    construirePageMagasinEtPortee();
+    construirePagesFamillesEtProduits();
+    construirePageBon();
+    construirePageResume();
+    construireBoutonsEtBarreEtat();
+    relierGestionnaires();
+    marquerBoutonParDefaut();
+    // The page manager's first look at the buttons is no visit of the first page.
+    LigneMagasin.clear();
+    LignePortee.clear();
+}
+
+// The first page: the store, the scope and the whole company.
+void TFMajTarifs::construirePageMagasinEtPortee() {
     QVBoxLayout* page = nouvellePage(
         Intervalle, QStringLiteral("Choisissez l'Intervalle de Produits à Inclure dans la Mise à Jour de\n"
                                    " la quantité et du PMUP :"));
-    mag = nomme(new ui::BoiteRecherche(form1.Modele, "CODEMAGASIN", {"MAGASIN"}, dialogues, Intervalle), "mag");
+    mag = nomme(new ui::BoiteRecherche(form1_.Modele, "CODEMAGASIN", {"MAGASIN"}, dialogues_, Intervalle), "mag");
     mag->setFixedWidth(260);
     LMagasinPrix = nomme(new QLabel(QStringLiteral("Magasin d'où viennent les prix des produits"), Intervalle),
                          "LMagasinPrix");
@@ -137,24 +151,30 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
                           "CTousMagasins");
     page->addWidget(CTousMagasins);
     page->addStretch();
+}
 
-    page = nouvellePage(Familles, QStringLiteral("Veuillez choisir l'intervalle des Familles à Inclure pour la mise "
+// The ranges of families and of products.
+void TFMajTarifs::construirePagesFamillesEtProduits() {
+    QVBoxLayout* page = nouvellePage(Familles, QStringLiteral("Veuillez choisir l'intervalle des Familles à Inclure pour la mise "
                                                  "à Jour :"));
-    FamDeb = nomme(new ui::BoiteRecherche(form1.famille, "C_FAMIL", {"D_FAMIL", "C_FAMIL"}, dialogues, Familles),
+    FamDeb = nomme(new ui::BoiteRecherche(form1_.famille, "C_FAMIL", {"D_FAMIL", "C_FAMIL"}, dialogues_, Familles),
                    "FamDeb");
-    FamFin = nomme(new ui::BoiteRecherche(form1.famille, "C_FAMIL", {"D_FAMIL", "C_FAMIL"}, dialogues, Familles),
+    FamFin = nomme(new ui::BoiteRecherche(form1_.famille, "C_FAMIL", {"D_FAMIL", "C_FAMIL"}, dialogues_, Familles),
                    "FamFin");
     ajouterIntervalle(page, QStringLiteral("De la Famille :"), FamDeb, QStringLiteral("A la Famille :"), FamFin);
 
     page = nouvellePage(Produits, QStringLiteral("Veuillez choisir l'intervalle des Produits à Inclure pour la mise "
                                                  "à Jour :"));
-    PrDeb = nomme(new ui::BoiteRecherche(form1.produit, "C_PRODUIT", {"C_PRODUIT", "D1_PROD"}, dialogues, Produits),
+    PrDeb = nomme(new ui::BoiteRecherche(form1_.produit, "C_PRODUIT", {"C_PRODUIT", "D1_PROD"}, dialogues_, Produits),
                   "PrDeb");
-    PrFin = nomme(new ui::BoiteRecherche(form1.produit, "C_PRODUIT", {"C_PRODUIT", "D1_PROD"}, dialogues, Produits),
+    PrFin = nomme(new ui::BoiteRecherche(form1_.produit, "C_PRODUIT", {"C_PRODUIT", "D1_PROD"}, dialogues_, Produits),
                   "PrFin");
     ajouterIntervalle(page, QStringLiteral("Du Produit :"), PrDeb, QStringLiteral("Au Produit :"), PrFin);
+}
 
-    page = nouvellePage(Periode, QStringLiteral("Veuillez définir le N° du Bon d'entré \n"
+// The receipt whose products are recalculated.
+void TFMajTarifs::construirePageBon() {
+    QVBoxLayout* page = nouvellePage(Periode, QStringLiteral("Veuillez définir le N° du Bon d'entré \n"
                                                 "Tout les produits qui sont dans ce bon seront touchés par le "
                                                 "recalcul :"));
     ben = nomme(new ui::SpinEntier(Periode), "ben");
@@ -167,8 +187,11 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     ligneBon->addStretch();
     page->addLayout(ligneBon);
     page->addStretch();
+}
 
-    page = nouvellePage(Resume, QStringLiteral("Résumé de l'Opération de Mise à Jour des tarifs :"));
+// The summary, and the history button.
+void TFMajTarifs::construirePageResume() {
+    QVBoxLayout* page = nouvellePage(Resume, QStringLiteral("Résumé de l'Opération de Mise à Jour des tarifs :"));
     MResume = nomme(new QPlainTextEdit(QStringLiteral("MResume"), Resume), "MResume");
     MResume->setReadOnly(true);
     MResume->setTabChangesFocus(true);
@@ -183,7 +206,10 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     ligneHistorique->addWidget(LApercu, 1);
     ligneHistorique->addWidget(BHist, 0, Qt::AlignRight);
     page->addLayout(ligneHistorique);
+}
 
+// The wizard's buttons and status bar under the pages.
+void TFMajTarifs::construireBoutonsEtBarreEtat() {
     BPrec = bouton(QStringLiteral("< &Précedent"), "BPrec", this);
     BSuiv = bouton(QStringLiteral("&Suivant >"), "BSuiv", this);
     BApercu = bouton(QStringLiteral("Ape&rçu"), "BApercu", this);
@@ -212,13 +238,16 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     fenetre->addLayout(boutons);
     fenetre->addStretch();
     fenetre->addWidget(StatusBar2);
+}
 
-    dialogues.relier(itemsIntervalle_, &QButtonGroup::idClicked, this, &TFMajTarifs::RIntervalleClick);
-    dialogues.relier(BApp, &QPushButton::clicked, this, &TFMajTarifs::BAppClick);
-    dialogues.relier(BApercu, &QPushButton::clicked, this, &TFMajTarifs::BApercuClick);
-    dialogues.relier(BHist, &QPushButton::clicked, this, &TFMajTarifs::BHistClick);
-    dialogues.relier(CTousMagasins, &QCheckBox::toggled, this, &TFMajTarifs::CTousMagasinsClick);
-    dialogues.relier(BAnn, &QPushButton::clicked, this, &TFMajTarifs::BAnnClick);
+// The handlers, and the page manager that moves between the pages.
+void TFMajTarifs::relierGestionnaires() {
+    dialogues_.relier(itemsIntervalle_, &QButtonGroup::idClicked, this, &TFMajTarifs::RIntervalleClick);
+    dialogues_.relier(BApp, &QPushButton::clicked, this, &TFMajTarifs::BAppClick);
+    dialogues_.relier(BApercu, &QPushButton::clicked, this, &TFMajTarifs::BApercuClick);
+    dialogues_.relier(BHist, &QPushButton::clicked, this, &TFMajTarifs::BHistClick);
+    dialogues_.relier(CTousMagasins, &QCheckBox::toggled, this, &TFMajTarifs::CTousMagasinsClick);
+    dialogues_.relier(BAnn, &QPushButton::clicked, this, &TFMajTarifs::BAnnClick);
     pageManager_ = std::make_unique<ui::GestionnairePages>(
         *Notebook, *BSuiv, *BPrec,
         ui::GestionnairePages::Reponses{
@@ -228,11 +257,7 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
                 NotebookPageChanged();
                 marquerBoutonParDefaut();
             }},
-        dialogues);
-    marquerBoutonParDefaut();
-    // The page manager's first look at the buttons is no visit of the first page.
-    LigneMagasin.clear();
-    LignePortee.clear();
+        dialogues_);
 }
 
 TFMajTarifs::~TFMajTarifs() { ui::ecrirePlacement(*this, kGroupePlacement); }

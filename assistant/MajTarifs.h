@@ -127,6 +127,14 @@ private:
     template <class Travail>
     void executer(bool apercu, Travail travail);
 
+    // The constructor's parts, in the order it builds them.
+    void construirePageMagasinEtPortee();
+    void construirePagesFamillesEtProduits();
+    void construirePageBon();
+    void construirePageResume();
+    void construireBoutonsEtBarreEtat();
+    void relierGestionnaires();
+
     void RIntervalleClick();
     void PageManagerGetNextPage(int CurrentPage, int& NewPage);
     void PageManagerGetPriorPage(int CurrentPage, int& NewPage);

@@ -40,6 +40,16 @@ TFConnection::TFConnection(std::filesystem::path dossier, const ui::Dialogues& d
     invite->setAlignment(Qt::AlignCenter);
     invite->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0); font-weight: bold; font-size: 17px;"));
 
+    creerChamps(panneau);
+    disposer(panneau, invite);
+    relierGestionnaires(dialogues);
+
+    move(screen()->availableGeometry().center() - rect().center());
+    dialogues.executer([this] { FormCreate(); });
+}
+
+// The boxes and buttons, FormCreate filling them from the settings file.
+void TFConnection::creerChamps(QWidget* panneau) {
     SER = new QComboBox(panneau);
     SER->addItems({kLocal, kDistant});
     LIP = new QLabel(QStringLiteral("Adresse IP Du Serveur :"), panneau);
@@ -67,7 +77,10 @@ TFConnection::TFConnection(std::filesystem::path dossier, const ui::Dialogues& d
     RzBitBtn2 = ui::boutonRouge(QStringLiteral("&Annuler"), panneau);
     RzBitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     for (QPushButton* b : {ValiderSociete, RzBitBtn2}) b->setFixedSize(110, 32);
+}
 
+// Their places on the panel under the invitation, and the order the tab key visits them in.
+void TFConnection::disposer(QWidget* panneau, QLabel* invite) {
     auto* grille = new QGridLayout;
     grille->setHorizontalSpacing(12);
     grille->setVerticalSpacing(10);
@@ -113,7 +126,9 @@ TFConnection::TFConnection(std::filesystem::path dossier, const ui::Dialogues& d
     setTabOrder(Conf, Valid);
     setTabOrder(Valid, ValidN);
     SER->setFocus();
+}
 
+void TFConnection::relierGestionnaires(const ui::Dialogues& dialogues) {
     // activated, not currentIndexChanged: only the user's choice runs the handler, not FormCreate setting
     // the boxes.
     dialogues.relier(SER, &QComboBox::activated, this, &TFConnection::SERChange);
@@ -121,9 +136,6 @@ TFConnection::TFConnection(std::filesystem::path dossier, const ui::Dialogues& d
     dialogues.relier(Valid, &QComboBox::activated, this, &TFConnection::ValidChange);
     dialogues.relier(ValiderSociete, &QPushButton::clicked, this, &TFConnection::ValiderSocieteClick);
     dialogues.relier(RzBitBtn2, &QPushButton::clicked, this, &TFConnection::RzBitBtn2Click);
-
-    move(screen()->availableGeometry().center() - rect().center());
-    dialogues.executer([this] { FormCreate(); });
 }
 
 void TFConnection::keyPressEvent(QKeyEvent* evenement) {

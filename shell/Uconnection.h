@@ -42,6 +42,11 @@ protected:
     void keyPressEvent(QKeyEvent* evenement) override;
 
 private:
+    // The constructor's parts, in the order it builds them.
+    void creerChamps(QWidget* panneau);
+    void disposer(QWidget* panneau, QLabel* invite);
+    void relierGestionnaires(const ui::Dialogues& dialogues);
+
     void FormCreate();
     void SERChange();
     void ValidChange();
