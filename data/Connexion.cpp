@@ -151,13 +151,9 @@ Connexion::Etat Connexion::etat() const {
     return etatDe(attachement_.valeur());
 }
 
-void Connexion::nePlusEcouter(AuditeurFinTransaction& auditeur) noexcept {
-    auditeurs_.erase(std::remove(auditeurs_.begin(), auditeurs_.end(), &auditeur), auditeurs_.end());
-}
-
 void Connexion::disconnect() {
     if (!connected()) return;
-    annoncerFin(transactionCourante(), true);
+    finTransaction_.annoncer(transactionCourante(), true);
     if (explicite_) {
         explicite_->abandonner();
         explicite_ = nullptr;

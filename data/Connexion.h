@@ -9,18 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "FinTransaction.h"
 #include "Observateur.h"
 #include "Poignees.h"
-
-// Listens for the end of a connection's transactions, which closes the cursors open in them; when the
-// attachment ends with them, the statements prepared on it go too.
-class AuditeurFinTransaction {
-public:
-    virtual void avantFinTransaction(std::uint32_t transaction, bool finAttachement) noexcept = 0;
-
-protected:
-    ~AuditeurFinTransaction() = default;
-};
 
 // How long an attachment waits for a server that does not answer, in seconds, unless told otherwise.
 inline constexpr int kDelaiConnexionParDefaut = 15;
@@ -96,12 +87,7 @@ public:
     void finirExplicite(const Transaction& transaction) noexcept {
         if (explicite_ == &transaction) explicite_ = nullptr;
     }
-    void ecouter(AuditeurFinTransaction& auditeur) { auditeurs_.push_back(&auditeur); }
-    void nePlusEcouter(AuditeurFinTransaction& auditeur) noexcept;
-    // Tells the listeners a transaction is about to end.
-    void annoncerFin(std::uint32_t transaction, bool finAttachement = false) noexcept {
-        for (AuditeurFinTransaction* auditeur : auditeurs_) auditeur->avantFinTransaction(transaction, finAttachement);
-    }
+    AvisFinTransaction& finTransaction() { return finTransaction_; }
 
 private:
     std::string hote_;
@@ -112,7 +98,7 @@ private:
     Attachement attachement_;
     Transaction auto_;
     Transaction* explicite_ = nullptr;
-    std::vector<AuditeurFinTransaction*> auditeurs_;
+    AvisFinTransaction finTransaction_;
     std::shared_ptr<Observateur> observateur_;
 };
 

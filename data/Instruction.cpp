@@ -122,18 +122,14 @@ std::optional<std::int64_t> entierStocke(short type, const char* p) {
 }  // namespace
 
 Instruction::Instruction(Connexion& connexion, std::string_view sql)
-    : connexion_(connexion), sql_(sql), positionnel_(versPositionnel(sql)) {
-    connexion_.ecouter(*this);
-}
+    : connexion_(connexion),
+      sql_(sql),
+      positionnel_(versPositionnel(sql)),
+      finTransaction_(connexion.finTransaction().ecouter([this](std::uint32_t, bool finAttachement) {
+          if (finAttachement) relacher();
+      })) {}
 
-Instruction::~Instruction() {
-    relacher();
-    connexion_.nePlusEcouter(*this);
-}
-
-void Instruction::avantFinTransaction(std::uint32_t, bool finAttachement) noexcept {
-    if (finAttachement) relacher();
-}
+Instruction::~Instruction() { relacher(); }
 
 void Instruction::relacher() noexcept {
     curseur_.oublier();

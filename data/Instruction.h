@@ -12,7 +12,7 @@
 #include "Poignees.h"
 #include "TexteSql.h"
 
-class Instruction final : private AuditeurFinTransaction {
+class Instruction {
 public:
     Instruction(Connexion& connexion, std::string_view sql);
     ~Instruction();
@@ -63,8 +63,6 @@ private:
     };
 
     void lier(const Parametres& parametres);
-    // The statement goes before its attachment does; it is prepared again on the next one.
-    void avantFinTransaction(std::uint32_t transaction, bool finAttachement) noexcept override;
     void relacher() noexcept;
 
     Connexion& connexion_;
@@ -81,4 +79,6 @@ private:
     std::vector<short> indicateursParametres_;
     std::vector<Colonne> colonnes_;
     std::vector<char> ligne_;
+    // The statement goes before its attachment does; it is prepared again on the next one.
+    AvisFinTransaction::Abonnement finTransaction_;
 };

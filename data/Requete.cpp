@@ -5,9 +5,11 @@
 #include "ErreurBase.h"
 #include "Instruction.h"
 
-Requete::Requete(Connexion& connexion, std::string sql) : connexion_(connexion), sql_(std::move(sql)) {
-    connexion_.ecouter(*this);
-}
+Requete::Requete(Connexion& connexion, std::string sql)
+    : connexion_(connexion),
+      sql_(std::move(sql)),
+      finTransaction_(connexion.finTransaction().ecouter(
+          [this](std::uint32_t transaction, bool finAttachement) { avantFinTransaction(transaction, finAttachement); })) {}
 
 Requete::~Requete() {
     try {
@@ -15,7 +17,6 @@ Requete::~Requete() {
     } catch (const ErreurBase&) {
     }
     instruction_.reset();
-    connexion_.nePlusEcouter(*this);
 }
 
 void Requete::setSql(std::string sql) {

@@ -13,7 +13,7 @@
 
 class Instruction;
 
-class Requete final : private AuditeurFinTransaction {
+class Requete {
 public:
     explicit Requete(Connexion& connexion, std::string sql = {});
     ~Requete();
@@ -64,7 +64,7 @@ public:
 private:
     // The transaction its cursor reads in is about to end: the rows not yet fetched are fetched now, so that
     // they stay readable; a forward-only query, which keeps no rows, is closed. The attachment ending closes it.
-    void avantFinTransaction(std::uint32_t transaction, bool finAttachement) noexcept override;
+    void avantFinTransaction(std::uint32_t transaction, bool finAttachement) noexcept;
     void exigerActive() const;
     bool chargerLigne();  // fetches one more row into the cache
     const char* ligneCourante() const;
@@ -82,4 +82,5 @@ private:
     std::vector<char> lignes_;            // fetched rows, end to end
     std::vector<std::uint32_t> ordre_;    // row numbers in reading order
     std::size_t position_ = 0;
+    AvisFinTransaction::Abonnement finTransaction_;
 };

@@ -32,7 +32,7 @@ void TransactionExplicite::signaler(Observateur::Etape etape) {
 
 TransactionExplicite::~TransactionExplicite() {
     if (!transaction_.active()) return;  // the connection was closed, which rolled it back
-    connexion_.annoncerFin(transaction_.poignee());
+    connexion_.finTransaction().annoncer(transaction_.poignee(), false);
     signaler(Observateur::Etape::Fin);
     transaction_.abandonner();
     connexion_.finirExplicite(transaction_);

@@ -449,8 +449,8 @@ const std::set<std::string> kColonnesAffichees = {"MAGASINS.MAGASIN", "MAGASINS.
 // changer, then a run over families (the scope whose statements read the most) that must stop before its
 // confirmation when it fails (and fail, naming the column, when doitEchouer); the column put back by remettre.
 // Nothing is written by a run that fails.
-void chaqueColonneChangee(SocieteEssai& soc, const std::function<std::string(const std::string&, const std::string&)>& changer,
-                          const std::function<std::string(const std::string&, const std::string&)>& remettre,
+using ChangementColonne = std::function<std::string(const std::string& table, const std::string& colonne)>;
+void chaqueColonneChangee(SocieteEssai& soc, const ChangementColonne& changer, const ChangementColonne& remettre,
                           bool doitEchouer) {
     // The server renames no column of a key: the keys go, which a run does not rely on.
     std::vector<std::pair<std::string, std::string>> cles;
@@ -480,10 +480,12 @@ void chaqueColonneChangee(SocieteEssai& soc, const std::function<std::string(con
                 } catch (const ErreurBase& e) {
                     // Said by the server, or by the product list that sorts on the product code.
                     const std::string message = e.what();
-                    if (doitEchouer)
-                        EXPECT_TRUE(message.starts_with("La base de la société n'a pas une table ou une colonne attendue") ||
-                                message.ends_with("Champ introuvable : " + colonne))
-                        << message;
+                    if (doitEchouer) {
+                        EXPECT_TRUE(message.starts_with("La base de la société n'a pas une table ou une colonne "
+                                                        "attendue") ||
+                                    message.ends_with("Champ introuvable : " + colonne))
+                            << message;
+                    }
                     EXPECT_TRUE(fenetre.evenements.empty()) << "stopped before the confirmation";
                     EXPECT_EQ(soc.vidage(true), avant);
                 }
@@ -495,7 +497,8 @@ void chaqueColonneChangee(SocieteEssai& soc, const std::function<std::string(con
 TEST_F(ValidationTest, UneColonneManquanteArreteAvantToutEcriture) {
     auto soc = societe("incomplete");
     chaqueColonneChangee(
-        *soc, [](const std::string& t, const std::string& c) { return "alter table " + t + " alter column " + c + " to ABSENTE"; },
+        *soc,
+        [](const std::string& t, const std::string& c) { return "alter table " + t + " alter column " + c + " to ABSENTE"; },
         [](const std::string& t, const std::string& c) { return "alter table " + t + " alter column ABSENTE to " + c; },
         true);
 }
