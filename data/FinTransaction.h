@@ -3,6 +3,7 @@
 // as long as they keep their subscription.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -47,8 +48,9 @@ public:
         reactions_.emplace_back(++dernier_, std::move(reaction));
         return Abonnement(*this, dernier_);
     }
+    // By position, so that a listener a reaction adds does not upset the walk.
     void annoncer(std::uint32_t transaction, bool finAttachement) const noexcept {
-        for (const auto& [numero, reaction] : reactions_) reaction(transaction, finAttachement);
+        for (std::size_t i = 0; i < reactions_.size(); ++i) reactions_[i].second(transaction, finAttachement);
     }
 
 private:
