@@ -174,7 +174,7 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
         {"--passer-bloques", nullptr,
          "un produit encore bloqué par un autre utilisateur (après --attente) est laissé\n"
          "tel quel et le recalcul continue ; les produits passés sont nommés à la fin et\n"
-         "dans le rapport, et le code de sortie 6 demande de relancer le recalcul",
+         "dans le rapport, et le code de sortie 8 demande de relancer le recalcul",
          [](OptionsLot& o, const std::string&) { o.verrous.passerBloques = true; }},
         {"--tous-magasins", nullptr,
          "recalcule tous les magasins de la société dans l'ordre des transferts et des\n"

@@ -89,6 +89,17 @@ TEST(Manuel, LesOptionsEtLesCodesDeSortieSontCeuxDeLAide) {
     EXPECT_GE(sortiesAide.size(), 6u);
     EXPECT_EQ(sortiesPage, sortiesAide);
 
+    // An option that names an exit status names the one whose entry speaks of that option.
+    for (const auto& [option, texte] : optionsAide) {
+        const std::string renvoi = "code de sortie ";
+        for (std::size_t p = texte.find(renvoi); p != std::string::npos; p = texte.find(renvoi, p + 1)) {
+            const std::string code = texte.substr(p + renvoi.size(), texte.find_first_not_of("0123456789", p + renvoi.size()) - p - renvoi.size());
+            ASSERT_TRUE(sortiesAide.count(code)) << option << " names the exit status « " << code << " »";
+            EXPECT_NE(sortiesAide.at(code).find(option), std::string::npos)
+                << option << " names the exit status " << code << ", whose entry does not speak of it: " << sortiesAide.at(code);
+        }
+    }
+
     // The usages, as the synopsis.
     for (std::size_t i = ligneQuiCommence(aide, "Usage : "); i < aide.size() && !aide[i].empty(); ++i) {
         const std::string usage = mots(aide[i].substr(aide[i].find("pmupstock-lot")));
