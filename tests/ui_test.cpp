@@ -501,7 +501,8 @@ TEST(BarreEtat, PanneauxDeLargeurFixeAssezLargesPeintsAussitot) {
     auto* barre = new ui::BarreEtat({{"Message", 300}, {"Compteur", 50}}, &fenetre);
     barre->resize(465, 22);
     fenetre.show();
-    QApplication::processEvents();
+    // On an X server a window paints only once mapped and exposed, which a loaded machine may delay.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
     EXPECT_EQ(barre->texte(0), "Message");
     EXPECT_EQ(barre->texte(1), "Compteur");
 
