@@ -20,6 +20,20 @@ const QString kDistant = QStringLiteral("Distant");
 const QString kConfigue1 = QStringLiteral("Configue1");
 const QString kConfigue2 = QStringLiteral("Configue2");
 
+// The ways of committing the dialog offers, in its order: the text shown and the settings file's fourth line
+// (none for the default; the number of products for the last choice).
+struct ChoixValidation {
+    const char* libelle;
+    const char* ligne;
+};
+constexpr ChoixValidation kChoixValidation[] = {
+    {"Par produits entiers groupés (par défaut)", ""},
+    {"Après chaque produit", "produit"},
+    {"À la fin du recalcul (tout ou rien)", "lot"},
+    {"Tous les N produits", nullptr},
+};
+constexpr int kChoixTousLesN = 3;
+
 }  // namespace
 
 TFConnection::TFConnection(std::filesystem::path dossier, const ui::Dialogues& dialogues,
@@ -58,11 +72,13 @@ void TFConnection::creerChamps(QWidget* panneau) {
     Conf = new QComboBox(panneau);
     Conf->addItems({kConfigue1, kConfigue2});
     Valid = new QComboBox(panneau);
-    Valid->addItems({QStringLiteral("Après chaque produit"), QStringLiteral("À la fin du recalcul (tout ou rien)"),
-                     QStringLiteral("Tous les N produits")});
-    Valid->setToolTip(QStringLiteral("Quand le recalcul enregistre son travail. Après chaque produit : les autres "
-                                     "utilisateurs n'attendent que sur les lignes d'un produit. À la fin : tout ou "
-                                     "rien, mais les lignes écrites restent bloquées jusqu'à la fin."));
+    for (const ChoixValidation& choix : kChoixValidation) Valid->addItem(QString::fromUtf8(choix.libelle));
+    Valid->setToolTip(QStringLiteral("Quand le recalcul enregistre son travail ; un produit est toujours écrit entier. "
+                                     "Par défaut : des produits entiers ensemble, une demi-seconde au moins après "
+                                     "l'enregistrement précédent. Après chaque produit : les autres utilisateurs "
+                                     "n'attendent que sur les lignes d'un produit, mais le recalcul est bien plus "
+                                     "long. À la fin : tout ou rien, mais les lignes écrites restent bloquées "
+                                     "jusqu'à la fin."));
     ValidN = new QSpinBox(panneau);
     ValidN->setRange(1, 9999);
     ValidN->setValue(50);
@@ -159,25 +175,32 @@ void TFConnection::FormCreate() {
     Conf->setCurrentIndex(ligne(2) == QLatin1String("mabase1") ? 1 : 0);
     // The batch's own reading of the file: a validation it refuses leaves the default shown, and is told at
     // start-up.
-    Validation validation;
+    Validation validation = lireValidation("temps");
     try {
         validation = lireReglages(dossier_).validation;
     } catch (const ErreurReglages& refus) {
         refusValidation_ = refus.what();
     }
-    Valid->setCurrentIndex(validation.produits == 1 ? 0 : validation.produits == 0 ? 1 : 2);
-    if (validation.produits > 1) ValidN->setValue(validation.produits);
+    if (validation.produits > 1) {
+        Valid->setCurrentIndex(kChoixTousLesN);
+        ValidN->setValue(validation.produits);
+    } else {
+        Valid->setCurrentIndex(validation.intervalle.count() > 0 ? 0 : validation.produits == 1 ? 1 : 2);
+    }
     ValidChange();
 }
 
-void TFConnection::ValidChange() { ValidN->setEnabled(Valid->currentIndex() == 2); }
+void TFConnection::ValidChange() { ValidN->setEnabled(Valid->currentIndex() == kChoixTousLesN); }
+
+// The fourth line of the settings file for the choice shown: empty for the default.
+std::string TFConnection::ligneValidation() const {
+    if (Valid->currentIndex() == kChoixTousLesN) return std::to_string(ValidN->value());
+    return kChoixValidation[Valid->currentIndex()].ligne;
+}
 
 Validation TFConnection::validation() const {
-    switch (Valid->currentIndex()) {
-        case 1: return {0};
-        case 2: return {ValidN->value()};
-        default: return {1};
-    }
+    const std::string ligne = ligneValidation();
+    return lireValidation(ligne.empty() ? "temps" : ligne);
 }
 
 void TFConnection::SERChange() {
@@ -193,8 +216,7 @@ void TFConnection::ValiderSocieteClick() {
                                        EIP->text().isEmpty() ? "0" : EIP->text().toStdString(),
                                        Conf->currentText() == kConfigue2 ? "mabase1" : "mabase"};
     // The three lines as ever; a fourth only when the validation is not the default one.
-    const Validation choisie = validation();
-    if (choisie.produits != 1) lignes.push_back(choisie.produits == 0 ? "lot" : std::to_string(choisie.produits));
+    if (const std::string ligne = ligneValidation(); !ligne.empty()) lignes.push_back(ligne);
     ecrireVeridoru(dossier_, lignes);
     refusValidation_.clear();
     accept();

@@ -29,7 +29,8 @@ public:
     QLineEdit* EIP;
     QLabel* LExemple;
     QComboBox* Conf;
-    QComboBox* Valid;  // when a run's work is committed: after each product, at the end, or every N products
+    QComboBox* Valid;  // when a run's work is committed: whole products grouped in time (the default), after each
+                       // product, at the end, or every N products
     QSpinBox* ValidN;
     QPushButton* ValiderSociete;
     QPushButton* RzBitBtn2;
@@ -50,6 +51,7 @@ private:
     void FormCreate();
     void SERChange();
     void ValidChange();
+    std::string ligneValidation() const;
     void ValiderSocieteClick();
     void RzBitBtn2Click();
 

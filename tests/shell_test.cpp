@@ -136,7 +136,13 @@ TEST_F(ReglagesTest, OkEcritLesTroisLignes) {
              choisir(f.SER, Qt::Key_Home);
          },
          "0\r\n0\r\nmabase"},
-        // The validation: a fourth line only when it is not after each product.
+        // The validation: a fourth line only when it is not the default, grouped in time.
+        {[](TFConnection& f) { geste::choisir(f.Valid, "Après chaque produit"); }, "0\r\n0\r\nmabase\r\nproduit"},
+        {[](TFConnection& f) {
+             geste::choisir(f.Valid, "Après chaque produit");
+             geste::choisir(f.Valid, "Par produits entiers groupés (par défaut)");
+         },
+         "0\r\n0\r\nmabase"},
         {[](TFConnection& f) { geste::choisir(f.Valid, "À la fin du recalcul (tout ou rien)"); },
          "0\r\n0\r\nmabase\r\nlot"},
         {[](TFConnection& f) {
@@ -198,14 +204,17 @@ TEST_F(ReglagesTest, ValidationLueEnQuatriemeLigne) {
         const char* ligne;
         int choix;
         int produits;
-    } cas[] = {{"", 0, 1}, {"\r\nlot", 1, 0}, {"\r\n25", 2, 25}, {"\r\nautre chose", 0, 1}};
+        bool groupes;
+    } cas[] = {{"", 0, 1, true},         {"\r\ntemps", 0, 1, true},   {"\r\nproduit", 1, 1, false},
+               {"\r\nlot", 2, 0, false}, {"\r\n25", 3, 25, false}, {"\r\nautre chose", 0, 1, true}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.ligne);
         ecrireFichier(dossier.chemin() / "Veridoru.txt", std::string("0\r\n0\r\nmabase") + c.ligne);
         TFConnection f(dossier.chemin(), dialogues, ApplicationEssai::instance());
         EXPECT_EQ(f.Valid->currentIndex(), c.choix);
-        EXPECT_EQ(f.ValidN->isEnabled(), c.choix == 2);
+        EXPECT_EQ(f.ValidN->isEnabled(), c.choix == 3);
         EXPECT_EQ(f.validation().produits, c.produits);
+        EXPECT_EQ(f.validation().intervalle.count() > 0, c.groupes);
         EXPECT_EQ(f.refusValidation().empty(), std::string(c.ligne) != "\r\nautre chose");
     }
 }
