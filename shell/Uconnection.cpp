@@ -21,13 +21,13 @@ const QString kConfigue1 = QStringLiteral("Configue1");
 const QString kConfigue2 = QStringLiteral("Configue2");
 
 // The ways of committing the dialog offers, in its order: the text shown and the settings file's fourth line
-// (none for the default; the number of products for the last choice).
+// (the number of products for the last choice).
 struct ChoixValidation {
     const char* libelle;
     const char* ligne;
 };
 constexpr ChoixValidation kChoixValidation[] = {
-    {"Par produits entiers groupés (par défaut)", ""},
+    {"Par produits entiers groupés (par défaut)", "temps"},
     {"Après chaque produit", "produit"},
     {"À la fin du recalcul (tout ou rien)", "lot"},
     {"Tous les N produits", nullptr},
@@ -175,33 +175,32 @@ void TFConnection::FormCreate() {
     Conf->setCurrentIndex(ligne(2) == QLatin1String("mabase1") ? 1 : 0);
     // The batch's own reading of the file: a validation it refuses leaves the default shown, and is told at
     // start-up.
-    Validation validation = lireValidation("temps");
+    Validation validation = lireValidation(validationConfiguree(std::nullopt));
     try {
         validation = lireReglages(dossier_).validation;
     } catch (const ErreurReglages& refus) {
         refusValidation_ = refus.what();
     }
-    if (validation.produits > 1) {
-        Valid->setCurrentIndex(kChoixTousLesN);
-        ValidN->setValue(validation.produits);
-    } else {
-        Valid->setCurrentIndex(validation.intervalle.count() > 0 ? 0 : validation.produits == 1 ? 1 : 2);
-    }
+    const auto offerte = [&validation](const ChoixValidation& choix) {
+        const Validation lue = lireValidation(choix.ligne);
+        return lue.produits == validation.produits && lue.intervalle == validation.intervalle;
+    };
+    int choix = 0;
+    while (choix < kChoixTousLesN && !offerte(kChoixValidation[choix])) ++choix;
+    Valid->setCurrentIndex(choix);
+    if (choix == kChoixTousLesN) ValidN->setValue(validation.produits);
     ValidChange();
 }
 
 void TFConnection::ValidChange() { ValidN->setEnabled(Valid->currentIndex() == kChoixTousLesN); }
 
-// The fourth line of the settings file for the choice shown: empty for the default.
+// The fourth line of the settings file for the choice shown.
 std::string TFConnection::ligneValidation() const {
     if (Valid->currentIndex() == kChoixTousLesN) return std::to_string(ValidN->value());
     return kChoixValidation[Valid->currentIndex()].ligne;
 }
 
-Validation TFConnection::validation() const {
-    const std::string ligne = ligneValidation();
-    return lireValidation(ligne.empty() ? "temps" : ligne);
-}
+Validation TFConnection::validation() const { return lireValidation(ligneValidation()); }
 
 void TFConnection::SERChange() {
     const bool distant = SER->currentIndex() != 0;
@@ -215,8 +214,9 @@ void TFConnection::ValiderSocieteClick() {
     std::vector<std::string> lignes = {SER->currentText() == kDistant ? "1" : "0",
                                        EIP->text().isEmpty() ? "0" : EIP->text().toStdString(),
                                        Conf->currentText() == kConfigue2 ? "mabase1" : "mabase"};
-    // The three lines as ever; a fourth only when the validation is not the default one.
-    if (const std::string ligne = ligneValidation(); !ligne.empty()) lignes.push_back(ligne);
+    // The three lines as ever; a fourth only when the validation is not the one a missing line means.
+    const std::string ligne = ligneValidation();
+    if (ligne != validationConfiguree(std::nullopt)) lignes.push_back(ligne);
     ecrireVeridoru(dossier_, lignes);
     refusValidation_.clear();
     accept();

@@ -93,10 +93,12 @@ TEST(Manuel, LesOptionsEtLesCodesDeSortieSontCeuxDeLAide) {
     for (const auto& [option, texte] : optionsAide) {
         const std::string renvoi = "code de sortie ";
         for (std::size_t p = texte.find(renvoi); p != std::string::npos; p = texte.find(renvoi, p + 1)) {
-            const std::string code = texte.substr(p + renvoi.size(), texte.find_first_not_of("0123456789", p + renvoi.size()) - p - renvoi.size());
+            const std::size_t debut = p + renvoi.size();
+            const std::string code = texte.substr(debut, texte.find_first_not_of("0123456789", debut) - debut);
             ASSERT_TRUE(sortiesAide.count(code)) << option << " names the exit status « " << code << " »";
             EXPECT_NE(sortiesAide.at(code).find(option), std::string::npos)
-                << option << " names the exit status " << code << ", whose entry does not speak of it: " << sortiesAide.at(code);
+                << option << " names the exit status " << code
+                << ", whose entry does not speak of it: " << sortiesAide.at(code);
         }
     }
 
