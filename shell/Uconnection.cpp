@@ -27,7 +27,7 @@ struct ChoixValidation {
     const char* ligne;
 };
 constexpr ChoixValidation kChoixValidation[] = {
-    {"Par produits entiers groupés (par défaut)", "temps"},
+    {"Produits entiers groupés (défaut)", "temps"},
     {"Après chaque produit", "produit"},
     {"À la fin du recalcul (tout ou rien)", "lot"},
     {"Tous les N produits", nullptr},

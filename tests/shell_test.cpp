@@ -140,7 +140,7 @@ TEST_F(ReglagesTest, OkEcritLesTroisLignes) {
         {[](TFConnection& f) { geste::choisir(f.Valid, "Après chaque produit"); }, "0\r\n0\r\nmabase\r\nproduit"},
         {[](TFConnection& f) {
              geste::choisir(f.Valid, "Après chaque produit");
-             geste::choisir(f.Valid, "Par produits entiers groupés (par défaut)");
+             geste::choisir(f.Valid, "Produits entiers groupés (défaut)");
          },
          "0\r\n0\r\nmabase"},
         {[](TFConnection& f) { geste::choisir(f.Valid, "À la fin du recalcul (tout ou rien)"); },
