@@ -37,15 +37,26 @@ void EnregistreurFichier::fin(long lectures, long ecritures) {
     fichier_ << "I " << lectures << ' ' << ecritures << '\n';
 }
 
-void EnregistreurFichier::execution(const std::string& sql, const Parametres& parametres) {
+int EnregistreurFichier::numero(const std::string& sql) {
     auto [entree, nouveau] = numeros_.try_emplace(sql, static_cast<int>(numeros_.size()));
     if (nouveau) {
         fichier_ << "S " << entree->second << ' ';
         ecrireTexte(fichier_, sql);
         fichier_ << '\n';
     }
+    return entree->second;
+}
+
+void EnregistreurFichier::preparation(const std::string& sql, const std::string& plan) {
+    const int n = numero(sql);
+    fichier_ << "P " << n << ' ';
+    ecrireTexte(fichier_, plan);
+    fichier_ << '\n';
+}
+
+void EnregistreurFichier::execution(const std::string& sql, const Parametres& parametres) {
     const auto& valeurs = parametres.valeurs();
-    fichier_ << "E " << entree->second << ' ' << valeurs.size();
+    fichier_ << "E " << numero(sql) << ' ' << valeurs.size();
     for (const Parametres::Valeur& v : valeurs) {
         fichier_ << ' ';
         ecrireTexte(fichier_, v.nom);
@@ -90,6 +101,10 @@ bool LecteurEnregistrement::lire(EvenementEnregistre& evenement) {
         if (genre == 'S') {
             textes_.resize(std::max(textes_.size(), static_cast<std::size_t>(numero) + 1));
             textes_[static_cast<std::size_t>(numero)] = lireTexte(fichier_);
+            continue;
+        }
+        if (genre == 'P') {  // a plan: nothing to replay
+            lireTexte(fichier_);
             continue;
         }
         evenement.estExecution = true;

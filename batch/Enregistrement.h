@@ -11,15 +11,20 @@
 #include "Parametres.h"
 
 // Watches a connection and writes one line per execution or transaction step, the statements' texts once
-// each, and at the end the pages the attachment read and wrote ("I reads writes").
+// each with the plan the engine chose when it prepared them ("P number plan"), and at the end the pages the
+// attachment read and wrote ("I reads writes").
 class EnregistreurFichier final : public Observateur {
 public:
     explicit EnregistreurFichier(const std::string& chemin);
+    void preparation(const std::string& sql, const std::string& plan) override;
     void execution(const std::string& sql, const Parametres& parametres) override;
     void transaction(Etape etape) override;
     void fin(long lectures, long ecritures) override;
 
 private:
+    // The statement's number, its text written the first time.
+    int numero(const std::string& sql);
+
     std::ofstream fichier_;
     std::map<std::string, int> numeros_;
 };

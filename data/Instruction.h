@@ -48,6 +48,8 @@ public:
     std::int32_t entier(const char* ligne, int colonne) const;
 
 private:
+    // The plan the engine chose for the prepared statement; empty when it gives none.
+    std::string plan();
     struct Colonne {
         std::string nom;
         short type = 0;  // without the nullable bit

@@ -9,6 +9,8 @@ class Observateur {
 public:
     enum class Etape { Debut, Validation, Annulation, Fin, PointDeReprise, RetourAuPoint };
     virtual ~Observateur() = default;
+    // A statement just prepared, with the plan the engine chose for it (empty for one without a plan).
+    virtual void preparation(const std::string& sql, const std::string& plan) = 0;
     // A statement just before it runs, with the values bound to it.
     virtual void execution(const std::string& sql, const Parametres& parametres) = 0;
     // A step of an explicit transaction.

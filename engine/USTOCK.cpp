@@ -140,6 +140,13 @@ void derouler(TForm1& form, std::span<const Etape> etapes, EtatCout& etat, const
     }
 }
 
+// The tables the journal reaches from the production documents. The engine estimates a table's rows from its
+// pages, back versions included: the versions a run leaves in the production lines (a finished line is
+// rewritten by each of its components) can tip the journal's plan into reading every production document for
+// each product, which at a hundred thousand journal rows doubles a run. Read whole before the journal is
+// prepared, the tables have their old versions collected by the engine (a read: no row is written).
+constexpr const char* kSqlLectureProduction[] = {"select count(*) from d_assemb", "select count(*) from d_ensa"};
+
 }  // namespace
 
 TForm1::TForm1(Connexion& connexion) : dbsource(connexion) {
@@ -160,6 +167,10 @@ void TForm1::Traite60BS(EtatCout& etat, const LigneMouvement& ligne) { derouler(
 void TForm1::Traite70BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k70BT, etat, ligne, Ecriture::Tout, nullptr); }
 
 void TForm1::preparerRecalcul() {
+    for (const char* sql : kSqlLectureProduction) {
+        Requete lecture(dbsource, sql);
+        lecture.open();
+    }
     for (Requete* requete : {&PROD, &stockdeb}) requete->preparer();
     for (Executeur* instruction : {&UPPRODPA, &upstock}) instruction->preparer();
     // The handlers' statements, as the handlers' steps name them.

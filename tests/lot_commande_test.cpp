@@ -23,9 +23,11 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 
 #include "Connexion.h"
 #include "Demo.h"
+#include "Enregistrement.h"
 #include "Essai.h"
 #include "TablesClient.h"
 
@@ -276,6 +278,30 @@ TEST_F(LotCommandeTest, RecalculTermineSansTerminal) {
     EXPECT_NE(r.sortie.find("Mise à Jour des pmup effectuée !"), std::string::npos);
     EXPECT_EQ(libre->reel("select puht from stock"), 3);
     EXPECT_EQ(libre->reel("select puht from produit"), 4);
+}
+
+// The record the benchmark replays holds the plan the engine chose for each statement as the run prepared it,
+// the journal's among them (read after the production lines are read whole), and replays past the plans.
+TEST_F(LotCommandeTest, LEnregistrementPorteLePlanDeChaqueInstructionEtSeRejoue) {
+    const std::string chemin = dossier / "recalcul.enregistrement";
+    const Resultat r = lancer("--societe LIBRE --magasin M1 --oui --enregistrer '" + chemin + "'");
+    ASSERT_EQ(r.statut, 0) << r.sortie;
+    const std::string texte = contenu(chemin);
+    std::smatch journal;
+    ASSERT_TRUE(std::regex_search(texte, journal, std::regex("\nS (\\d+) \\d+:select PIECE")));
+    const std::size_t plan = texte.find("\nP " + journal[1].str() + " ");
+    ASSERT_NE(plan, std::string::npos);
+    EXPECT_EQ(texte.compare(texte.find(':', plan) + 1, 10, "PLAN SORT "), 0) << texte.substr(plan, 80);
+    EXPECT_LT(texte.find("select count(*) from d_assemb"), journal.position(0));
+
+    LecteurEnregistrement lecteur(chemin);
+    EvenementEnregistre evenement;
+    std::size_t executions = 0;
+    while (lecteur.lire(evenement)) executions += evenement.estExecution ? 1 : 0;
+    std::size_t lignesE = 0;
+    for (std::size_t i = texte.find("\nE "); i != std::string::npos; i = texte.find("\nE ", i + 1)) ++lignesE;
+    EXPECT_EQ(executions, lignesE);
+    EXPECT_GT(executions, 0u);
 }
 
 TEST_F(LotCommandeTest, CodeDAcces) {

@@ -328,6 +328,7 @@ class CompteEtapes final : public Observateur {
 public:
     int annulations = 0;
     int totaux = 0;
+    void preparation(const std::string&, const std::string&) override {}
     void execution(const std::string& sql, const Parametres&) override {
         std::string debut = sql.substr(0, 11);
         std::transform(debut.begin(), debut.end(), debut.begin(), [](unsigned char c) { return std::tolower(c); });
