@@ -231,8 +231,9 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
          "(15 par défaut) ; au-delà, le serveur est dit sans réponse et rien n'est modifié",
          [](OptionsLot& o, const std::string& v) { o.delaiConnexion = lireNombre("--delai-connexion", "secondes", v); }},
         {"--enregistrer", "FICHIER",
-         "écrit dans FICHIER chaque instruction exécutée et ses valeurs, les validations et\n"
-         "les pages que la connexion a écrites (pour les mesures)",
+         "écrit dans FICHIER chaque instruction exécutée et ses valeurs, le plan que le\n"
+         "moteur a choisi pour chacune, les validations et les pages que la connexion a\n"
+         "écrites (pour les mesures)",
          [](OptionsLot& o, const std::string& v) { o.enregistrement = v; }},
         {"--help", nullptr, "affiche cette aide", [](OptionsLot& o, const std::string&) { o.aide = true; }},
     };
