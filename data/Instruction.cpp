@@ -167,7 +167,6 @@ void Instruction::preparer() {
     verifier(statut);
     const int type = reponse[0] == isc_info_sql_stmt_type ? reponse[3] : 0;
     select_ = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
-    if (Observateur* observateur = connexion_.observateur()) observateur->preparation(sql_, plan());
 
     const short nombreParametres = static_cast<short>(positionnel_.noms.size());
     entree_ = nouveauDescripteur(nombreParametres);
@@ -210,6 +209,7 @@ void Instruction::preparer() {
         v.sqldata = ligne_.data() + c.donnees;
         v.sqlind = reinterpret_cast<short*>(ligne_.data() + c.indicateur);
     }
+    if (Observateur* observateur = connexion_.observateur()) observateur->preparation(sql_, plan());
 }
 
 std::string Instruction::plan() {
@@ -218,8 +218,8 @@ std::string Instruction::plan() {
     ISC_STATUS_ARRAY statut;
     isc_stmt_handle instruction = poignee_.valeur();
     api().infoSql(statut, &instruction, sizeof demande, demande, static_cast<short>(reponse.size()), reponse.data());
-    verifier(statut);
-    if (reponse[0] != isc_info_sql_get_plan) return {};  // none, or longer than the room given
+    // Only a record of the run asks for it: a plan the engine does not give is recorded empty, the run going on.
+    if ((statut[0] == 1 && statut[1]) || reponse[0] != isc_info_sql_get_plan) return {};
     const auto longueur = static_cast<std::size_t>(static_cast<unsigned char>(reponse[1]) |
                                                    static_cast<unsigned char>(reponse[2]) << 8);
     std::string texte(reponse.data() + 3, std::min(longueur, reponse.size() - 3));

@@ -48,7 +48,7 @@ public:
     std::int32_t entier(const char* ligne, int colonne) const;
 
 private:
-    // The plan the engine chose for the prepared statement; empty when it gives none.
+    // The plan the engine chose for the prepared statement; empty when it gives none (or none that fits).
     std::string plan();
     struct Colonne {
         std::string nom;
