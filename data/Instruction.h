@@ -24,6 +24,8 @@ public:
     // Prepares the statement once per attachment (nothing when it already is), so that a statement naming
     // what the database lacks fails before anything runs.
     void preparer();
+    // Prepared on the current attachment.
+    bool preparee() const { return static_cast<bool>(poignee_); }
     // A double as the column behind the parameter of that name will hold it: rounded to its scale when it is
     // a scaled integer, unchanged otherwise (and when the statement is not prepared or has no such name).
     double commeLaColonne(std::string_view nom, double valeur) const;

@@ -30,6 +30,8 @@ void Requete::preparer() {
     instruction_->preparer();
 }
 
+bool Requete::preparee() const { return instruction_ && instruction_->preparee(); }
+
 void Requete::avantFinTransaction(std::uint32_t transaction, bool finAttachement) noexcept {
     if (!actif_ || (!finAttachement && !instruction_->curseurOuvertDans(transaction))) return;
     try {

@@ -40,6 +40,7 @@ public:
     void close();
     // Prepares its statement without running it (see Instruction::preparer).
     void preparer();
+    bool preparee() const;  // on the current attachment
     bool active() const { return actif_; }
 
     void first();

@@ -167,10 +167,12 @@ void TForm1::Traite60BS(EtatCout& etat, const LigneMouvement& ligne) { derouler(
 void TForm1::Traite70BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k70BT, etat, ligne, Ecriture::Tout, nullptr); }
 
 void TForm1::preparerRecalcul() {
-    for (const char* sql : kSqlLectureProduction) {
-        Requete lecture(dbsource, sql);
-        lecture.open();
-    }
+    // Once per attachment: the journal keeps the plan of its first preparation.
+    if (!PROD.preparee())
+        for (const char* sql : kSqlLectureProduction) {
+            Requete lecture(dbsource, sql);
+            lecture.open();
+        }
     for (Requete* requete : {&PROD, &stockdeb}) requete->preparer();
     for (Executeur* instruction : {&UPPRODPA, &upstock}) instruction->preparer();
     // The handlers' statements, as the handlers' steps name them.

@@ -155,8 +155,8 @@ public:
                          "cast(totalht+tva as type of column bon_transf.totalttc);"};
 
     // Prepares every statement of a product's recalculation, so that a database lacking a table or a column
-    // the recalculation needs fails before anything is written; the production lines are read whole first
-    // (see kSqlLectureProduction).
+    // the recalculation needs fails before anything is written; before the journal's first preparation on the
+    // attachment, the production lines are read whole (see kSqlLectureProduction).
     void preparerRecalcul();
 
     // What a replay writes: everything (a run), all but the documents' totals (a preview), nothing (a history).
