@@ -36,7 +36,6 @@ ApiFirebird chargerApi() {
     charger(bibliotheque, a.start, "isc_start_transaction");
     charger(bibliotheque, a.commit, "isc_commit_transaction");
     charger(bibliotheque, a.rollback, "isc_rollback_transaction");
-    charger(bibliotheque, a.commitRetaining, "isc_commit_retaining");
     charger(bibliotheque, a.rollbackRetaining, "isc_rollback_retaining");
     charger(bibliotheque, a.allouer, "isc_dsql_allocate_statement");
     charger(bibliotheque, a.preparer, "isc_dsql_prepare");

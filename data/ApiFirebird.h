@@ -12,7 +12,6 @@ struct ApiFirebird {
     decltype(&isc_start_transaction) start;
     decltype(&isc_commit_transaction) commit;
     decltype(&isc_rollback_transaction) rollback;
-    decltype(&isc_commit_retaining) commitRetaining;
     decltype(&isc_rollback_retaining) rollbackRetaining;
     decltype(&isc_dsql_allocate_statement) allouer;
     decltype(&isc_dsql_prepare) preparer;

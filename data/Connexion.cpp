@@ -140,10 +140,23 @@ void Connexion::connect() {
             base = attacher(chaine, dpb, locale, delaiConnexion_);
         }
     }
-    static const char tpb[] = {isc_tpb_version3,       isc_tpb_write,  isc_tpb_read_committed,
-                               isc_tpb_rec_version,    isc_tpb_nowait, isc_tpb_autocommit};
-    auto_ = Transaction(base.valeur(), std::string_view(tpb, sizeof tpb));
     attachement_ = std::move(base);
+}
+
+std::uint32_t Connexion::transactionCourante() {
+    if (explicite_) return explicite_->poignee();
+    if (!auto_.active()) {
+        static const char tpb[] = {isc_tpb_version3,    isc_tpb_write,  isc_tpb_read_committed,
+                                   isc_tpb_rec_version, isc_tpb_nowait, isc_tpb_autocommit};
+        auto_ = Transaction(attachement_.valeur(), std::string_view(tpb, sizeof tpb));
+    }
+    return auto_.poignee();
+}
+
+void Connexion::terminerAuto() {
+    if (!auto_.active()) return;
+    finTransaction_.annoncer(auto_.poignee(), false);
+    auto_.valider();
 }
 
 Connexion::Etat Connexion::etat() const {
@@ -153,14 +166,14 @@ Connexion::Etat Connexion::etat() const {
 
 void Connexion::disconnect() {
     if (!connected()) return;
-    finTransaction_.annoncer(transactionCourante(), true);
+    finTransaction_.annoncer(explicite_ ? explicite_->poignee() : auto_.poignee(), true);
     if (explicite_) {
         explicite_->abandonner();
         explicite_ = nullptr;
     }
     std::exception_ptr erreurValidation;
     try {
-        auto_.valider();
+        if (auto_.active()) auto_.valider();
     } catch (const ErreurBase&) {
         erreurValidation = std::current_exception();
     }

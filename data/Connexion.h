@@ -1,5 +1,6 @@
-// One attachment to a Firebird database and the auto-commit transaction it keeps; while an explicit
-// transaction is open on it (TransactionExplicite), every statement runs in that one instead.
+// One attachment to a Firebird database and the auto-commit transaction it starts when a statement needs one;
+// while an explicit transaction is open on it (TransactionExplicite), every statement runs in that one instead
+// and the auto-commit one is ended.
 #pragma once
 
 #include <cstddef>
@@ -53,7 +54,7 @@ public:
     // How long connect() waits for a server that does not answer before it fails, in seconds.
     void setDelaiConnexion(int secondes) { delaiConnexion_ = secondes; }
 
-    // Attaches and starts the transaction; nothing when already connected.
+    // Attaches; nothing when already connected. The auto-commit transaction starts with the first statement.
     void connect();
     // Closes every query open on it (ignoring their errors) and drops its statements, rolls back an explicit
     // transaction still open, commits and detaches; nothing when not connected.
@@ -79,8 +80,13 @@ public:
 
     // For the statements, queries and explicit transactions of the connection.
     std::uint32_t poigneeAttachement() const { return attachement_.valeur(); }
-    // The transaction statements run in now.
-    std::uint32_t transactionCourante() const { return explicite_ ? explicite_->poignee() : auto_.poignee(); }
+    // The transaction statements run in now: the explicit one, else the auto-commit one, started when needed.
+    std::uint32_t transactionCourante();
+    // Ends the auto-commit transaction, after telling the queries reading in it, before an explicit one
+    // starts. Its commits retain their context, so that for as long as it lives it keeps the database's oldest
+    // snapshot where it stood at its start: the versions every later commit leaves behind could not be
+    // collected until the next attachment reads them.
+    void terminerAuto();
     // Until it ends (or the connection closes, which rolls it back), statements run in that transaction.
     void commencerExplicite(Transaction& transaction) { explicite_ = &transaction; }
     void finirExplicite(const Transaction& transaction) noexcept {

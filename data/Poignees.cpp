@@ -57,11 +57,13 @@ void Transaction::valider() {
     verifier(statut);
 }
 
-void Transaction::validerEtContinuer() {
+void Transaction::validerPuisReprendre(std::uint32_t attachement, std::string_view parametres) {
     isc_tr_handle transaction = poignee_.valeur();
     ISC_STATUS_ARRAY statut;
-    api().commitRetaining(statut, &transaction);
+    api().commit(statut, &transaction);
     verifier(statut);
+    poignee_.oublier();
+    *this = Transaction(attachement, parametres);
 }
 
 void Transaction::annulerEtContinuer() {

@@ -65,8 +65,9 @@ public:
 
     // Commits it; it ends, even when the commit fails (its error thrown).
     void valider();
-    // Commits the work so far and goes on (commit retaining).
-    void validerEtContinuer();
+    // Commits it and starts the next one on the attachment with those parameters; when the commit fails, it
+    // stays as it was, to be rolled back.
+    void validerPuisReprendre(std::uint32_t attachement, std::string_view parametres);
     // Undoes the work since the last commit and goes on (rollback retaining).
     void annulerEtContinuer();
     // Rolls it back, ignoring the server's error.

@@ -14,14 +14,16 @@ constexpr const char* kPoint = "PMUPSTOCK_REPRISE";
 TransactionExplicite::TransactionExplicite(Connexion& connexion, int attenteVerrou) : connexion_(connexion) {
     if (!connexion_.connected()) throw ErreurBase("La connexion à la base de données n'est pas ouverte");
     if (connexion_.transactionExplicite()) throw ErreurBase("Une transaction est déjà ouverte sur cette connexion");
-    std::string tpb = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version};
+    parametres_ = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version};
     if (attenteVerrou > 0) {
-        tpb += {isc_tpb_wait, isc_tpb_lock_timeout, 4};
-        for (int octet = 0; octet < 4; ++octet) tpb += static_cast<char>(attenteVerrou >> (8 * octet) & 0xFF);
+        parametres_ += {isc_tpb_wait, isc_tpb_lock_timeout, 4};
+        for (int octet = 0; octet < 4; ++octet)
+            parametres_ += static_cast<char>(attenteVerrou >> (8 * octet) & 0xFF);
     } else {
-        tpb += isc_tpb_nowait;
+        parametres_ += isc_tpb_nowait;
     }
-    transaction_ = Transaction(connexion_.poigneeAttachement(), tpb);
+    connexion_.terminerAuto();
+    transaction_ = Transaction(connexion_.poigneeAttachement(), parametres_);
     connexion_.commencerExplicite(transaction_);
     signaler(Observateur::Etape::Debut);
 }
@@ -31,16 +33,19 @@ void TransactionExplicite::signaler(Observateur::Etape etape) {
 }
 
 TransactionExplicite::~TransactionExplicite() {
-    if (!transaction_.active()) return;  // the connection was closed, which rolled it back
-    connexion_.finTransaction().annoncer(transaction_.poignee(), false);
-    signaler(Observateur::Etape::Fin);
-    transaction_.abandonner();
+    // Inactive when the connection was closed, which rolled it back, or when the next one failed to start.
+    if (transaction_.active()) {
+        connexion_.finTransaction().annoncer(transaction_.poignee(), false);
+        signaler(Observateur::Etape::Fin);
+        transaction_.abandonner();
+    }
     connexion_.finirExplicite(transaction_);
 }
 
 void TransactionExplicite::valider() {
     signaler(Observateur::Etape::Validation);
-    transaction_.validerEtContinuer();
+    connexion_.finTransaction().annoncer(transaction_.poignee(), false);
+    transaction_.validerPuisReprendre(connexion_.poigneeAttachement(), parametres_);
 }
 
 void TransactionExplicite::annuler() {

@@ -4,6 +4,8 @@
 // once, or after waiting for it up to the seconds given.
 #pragma once
 
+#include <string>
+
 #include "Connexion.h"
 #include "Observateur.h"
 #include "Poignees.h"
@@ -19,7 +21,9 @@ public:
     TransactionExplicite(const TransactionExplicite&) = delete;
     TransactionExplicite& operator=(const TransactionExplicite&) = delete;
 
-    // Commits the work so far and goes on in the same transaction (commit retaining).
+    // Commits the work so far and goes on in a new transaction of the same kind, after telling the queries
+    // reading in it. Not a commit retaining: that keeps the database's oldest snapshot where it stood, and the
+    // versions each later commit leaves behind pile up on the rows until the next attachment collects them.
     void valider();
     // Undoes the work since the last valider() and goes on (rollback retaining).
     void annuler();
@@ -33,5 +37,6 @@ private:
     void signaler(Observateur::Etape etape);
 
     Connexion& connexion_;
+    std::string parametres_;
     Transaction transaction_;
 };

@@ -295,6 +295,35 @@ TEST_F(BaseTest, UneTransactionDeplaceeEstAnnuleeParSonDernierProprietaireSaufSi
     EXPECT_EQ(soc.texte("select nom from t where id=2"), "garde");
 }
 
+// A row rewritten after each commit keeps one old version at most: neither the auto-commit transaction nor the
+// explicit one's commits may hold the database's oldest snapshot where it stood, or every commit's versions pile
+// up on the rows for the next run to collect, at a synchronous page write each.
+TEST_F(BaseTest, UneValidationLaisseCollecterLesVersionsQuElleRemplace) {
+    soc.connexion().disconnect();  // the fixture's own auto-commit transaction would hold it back as well
+    Requete liste(cx, "select id from t order by id");
+    liste.open();  // in the auto-commit transaction, its rows not all fetched
+    const auto nombre = [&](const char* sql) {
+        Requete lue(cx, sql);
+        lue.open();
+        return lue.entier(0);
+    };
+    TransactionExplicite transaction(cx);
+    const int premiere = nombre("select current_transaction from rdb$database");
+    for (const char* nom : {"a", "b", "c"}) {
+        Executeur(cx, std::string("update t set nom='") + nom + "' where id=1").execute();
+        transaction.valider();
+    }
+    const int courante = nombre("select current_transaction from rdb$database");
+    EXPECT_GT(courante, premiere) << "each commit goes on in a new transaction";
+    // What the transaction holds back from collection: the oldest transaction active when it started.
+    EXPECT_EQ(nombre("select mon$oldest_active from mon$transactions where mon$transaction_id = "
+                     "current_transaction"),
+              courante);
+    transaction.valider();
+    EXPECT_EQ(soc.texte("select nom from t where id=1"), "c");
+    EXPECT_EQ(liste.recordCount(), 2) << "a query the auto-commit transaction was reading keeps its rows";
+}
+
 TEST_F(BaseTest, PointDeRepriseDefaitSeulementCeQuiLeSuit) {
     {
         TransactionExplicite transaction(cx);
