@@ -25,12 +25,6 @@ constexpr const char* kProduitsDuMagasin =
     "Select * from produit p inner join stock s on(s.c_produit=p.c_produit) where  s.codemagasin=:mag and "
     "p.gere='OUI' order by P.c_produit";
 
-std::string remplacerTout(std::string texte, std::string_view marque, const std::string& par) {
-    for (std::size_t i = texte.find(marque); i != std::string::npos; i = texte.find(marque, i + par.size()))
-        texte.replace(i, marque.size(), par);
-    return texte;
-}
-
 // Runs a step, its database errors explained as met while working on sujet.
 template <typename Etape>
 void surLeSujet(const std::string& sujet, Etape etape) {
@@ -60,6 +54,12 @@ void ouvrirListe(Requete& liste, std::string sql) {
 }
 
 }  // namespace
+
+std::string remplacerTout(std::string texte, std::string_view marque, const std::string& par) {
+    for (std::size_t i = texte.find(marque); i != std::string::npos; i = texte.find(marque, i + par.size()))
+        texte.replace(i, marque.size(), par);
+    return texte;
+}
 
 std::string codeSql(const std::string& code) { return remplacerTout(code, "'", "''"); }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "Rapport.h"
 #include "Requete.h"
@@ -185,6 +186,8 @@ private:
     bool recalculFait_ = false;
 };
 
+// The text with every occurrence of the mark replaced.
+std::string remplacerTout(std::string texte, std::string_view marque, const std::string& par);
 // A code written into a statement's text between single quotes: its quotes doubled.
 std::string codeSql(const std::string& code);
 // The voucher number as a whole number; anything else is refused.

@@ -16,12 +16,14 @@ namespace {
 // (a transfer, or a production that consumes and makes in the same store) reads at its next run what its
 // last run wrote, like any other store. A transfer's lines of one product are written together and have no
 // line number of their own: they are told apart by document and product.
+// The source store's run writes them (a transfer's lines when it sends, a finished line when its components are
+// consumed): after a store's run, only the lines it sends are read again ([T] and [P] stand for that condition).
 constexpr const char* kSqlPrixCroises =
     "select 'T', dt.numbon, 0, dt.c_produit, dt.puht, bt.magsource, bt.magdest from d_transf dt "
-    "join bon_transf bt on bt.numbon = dt.numbon where bt.valide = 'OUI' "
+    "join bon_transf bt on bt.numbon = dt.numbon where bt.valide = 'OUI'[T] "
     "union all "
     "select 'P', da.numbon, da.ordre, da.c_produit, da.pmup, ba.magcomposant, ba.magensemble from d_assemb da "
-    "join bon_assemb ba on ba.numbon = da.numbon where ba.valide = 'OUI'";
+    "join bon_assemb ba on ba.numbon = da.numbon where ba.valide = 'OUI'[P]";
 
 struct PrixCroise {
     std::string source, destination;
@@ -40,9 +42,13 @@ std::string texteExact(double x) {
     return std::string(texte, fin);
 }
 
-PrixCroises lirePrixCroises(Connexion& base) {
+// Every line, or those the store sends.
+PrixCroises lirePrixCroises(Connexion& base, const std::string& source = {}) {
     PrixCroises prix;
-    Requete requete(base, kSqlPrixCroises);
+    const bool parSource = !source.empty();
+    const std::string sql = remplacerTout(kSqlPrixCroises, "[T]", parSource ? " and bt.magsource = :mag" : "");
+    Requete requete(base, remplacerTout(sql, "[P]", parSource ? " and ba.magcomposant = :mag" : ""));
+    if (parSource) requete.setTexte("mag", source);
     for (requete.open(); !requete.eof(); requete.next()) {
         const std::string genre = requete.texte(0);
         const std::string cle = genre + " " + requete.texte(1) + (genre == "P" ? "/" + requete.texte(2) : "") +
@@ -325,16 +331,17 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 }
                 ajouter(rapport_, lot.rapport());
                 // The prices this run changed send their destination stores of the group round again.
-                const PrixCroises apres = lirePrixCroises(datam_.dbsource);
-                for (const auto& [cle, p] : apres) {
-                    if (prix[cle].valeurs == p.valeurs) continue;
+                for (auto& [cle, p] : lirePrixCroises(datam_.dbsource, magasin)) {
+                    PrixCroise& avant = prix[cle];
+                    if (avant.valeurs == p.valeurs) continue;
                     ++passage.prixModifies;
-                    if (std::find(groupe.begin(), groupe.end(), p.destination) == groupe.end()) continue;
-                    aRecalculer.insert(p.destination);
-                    bouges[p.destination].insert(p.produit);
-                    enMouvement.insert(cle);
+                    if (std::find(groupe.begin(), groupe.end(), p.destination) != groupe.end()) {
+                        aRecalculer.insert(p.destination);
+                        bouges[p.destination].insert(p.produit);
+                        enMouvement.insert(cle);
+                    }
+                    avant = std::move(p);
                 }
-                prix = apres;
             }
             bilan.tours.push_back(passage);
         }

@@ -114,6 +114,19 @@ std::string sansLesPrix(const std::string& vidage) {
     return vidage.substr(0, debut) + vidage.substr(vidage.find("== ", debut + 1));
 }
 
+// By hand: every store in code order, again and again until a whole round changes nothing, then the store the
+// prices come from (the first by code) once more for its prices. The store runs it took.
+int pointFixeALaMain(SocieteEssai& soc, const std::vector<std::string>& parCode) {
+    Batch aLaMain(soc);
+    int executions = 0;
+    for (std::string avant; avant != soc.vidage();) {
+        avant = soc.vidage();
+        for (const std::string& m : parCode) aLaMain.magasin(m), ++executions;
+    }
+    aLaMain.magasin(parCode.front());
+    return executions;
+}
+
 class SocieteTest : public ::testing::Test {
 protected:
     DossierEssai dossier{"societe"};
@@ -135,15 +148,7 @@ TEST_F(SocieteTest, LeRecalculDeLaSocieteAtteintLePointFixeDesRecalculsRepetes) 
         std::vector<std::string> parCode = magasins;
         std::sort(parCode.begin(), parCode.end());
 
-        // By hand: every store in code order, again and again until a whole round changes nothing, then the
-        // store the prices come from (the first by code) once more for its prices.
-        Batch aLaMain(*repetee);
-        int executions = 0;
-        for (std::string avant; avant != repetee->vidage();) {
-            avant = repetee->vidage();
-            for (const std::string& m : parCode) aLaMain.magasin(m), ++executions;
-        }
-        aLaMain.magasin(parCode.front());
+        const int executions = pointFixeALaMain(*repetee, parCode);
 
         const BilanSociete bilan = Batch(*entiere).societe();
         // The same costs everywhere; the product prices differ by design: by hand each store's run gave its
@@ -173,6 +178,36 @@ TEST_F(SocieteTest, LeRecalculDeLaSocieteAtteintLePointFixeDesRecalculsRepetes) 
         EXPECT_EQ(encore.tours.size(), encore.groupes.size());
         for (const TourMagasins& tour : encore.tours) EXPECT_EQ(tour.prixModifies, 0);
     }
+}
+
+// A finished product's line takes its cost from the store its components are consumed in: when that cost moves
+// in a later round, the finished product's store runs again, though no transfer into it moved.
+TEST_F(SocieteTest, UneLigneDeProductionQuiBougeRenvoieLeMagasinDuProduitFini) {
+    std::unique_ptr<SocieteEssai> bases[2];
+    for (auto& soc : bases) {
+        soc = std::make_unique<SocieteEssai>(dossier / ("soc" + std::to_string(bases_++)));
+        soc->entete("NON", {});
+        soc->magasin("B", "Atelier");
+        soc->magasin("C", "Magasin");
+        soc->produit("K", "Planche", "OUI", "X", 1);
+        soc->produit("F", "Banc", "OUI", "X", 1);
+        soc->stock("K", "B", 1, 0);
+        soc->stock("K", "C", 10, 5);
+        soc->stock("F", "C", 0, 0);
+        soc->bonEntree(1, "2026-01-01", "C");
+        soc->ligneEntree(1, 1, "K", 5, 1, 30);
+        soc->bonTransfert(2, "2026-01-02", "C", "B");
+        soc->ligneTransfert(2, "K", 2, 0);
+        soc->bonProduction(3, "2026-01-03", "C", "B");
+        soc->ligneProduction(3, 1, "F", 1, 1, 0);
+        soc->composantProduction(3, 1, 1, "K", 2, 0);
+    }
+    pointFixeALaMain(*bases[0], {"B", "C"});
+    const BilanSociete bilan = Batch(*bases[1]).societe();
+    EXPECT_EQ(sansLesPrix(bases[1]->vidage()), sansLesPrix(bases[0]->vidage()));
+    EXPECT_EQ(bases[1]->reel("select pmup from d_assemb where numbon = 3"), 40) << "two planks at C's cost of 20";
+    ASSERT_EQ(bilan.tours.size(), 2u);
+    EXPECT_EQ(bilan.tours[1].magasins, (std::vector<std::string>{"B", "C"})) << "C again for the moved finished line";
 }
 
 TEST_F(SocieteTest, ApresSonPremierPassageUnMagasinNeRefaitQueCeQueSesPrixEntrantsFontBouger) {
