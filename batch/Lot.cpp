@@ -315,6 +315,7 @@ void RecalculLot::recalculer(const std::string& code, const std::string& drapeau
                 const bool verrou = natureErreur(erreur) == NatureErreur::Verrou;
                 if (!verrou || (verrous_.attente == 0 && !verrous_.passerBloques)) throw;
                 validations.produitAnnule();
+                form1_.totauxAJour.oublier();
                 if (std::chrono::steady_clock::now() - debut < std::chrono::seconds(verrous_.attente)) continue;
                 if (!verrous_.passerBloques) throw;
                 if (bloque == bloques_.end()) bloques_.push_back({magasin_, code, erreur.transactionConcurrente()});
@@ -376,6 +377,9 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
     if (fenetre.arretDemande()) throw ErreurArret("Recalcul arrêté à la demande avant de commencer : rien n'est modifié.");
     recalculFait_ = oui;
     {
+        // A preview's writes go with it, and the totals it knows of.
+        std::optional<SuiviTotaux> suivi;
+        if (!parmiLesMagasins_ || apercu_) suivi.emplace(form1_.totauxAJour);
         TransactionExplicite transaction(datam_.dbsource, verrous_.attente);
         Validations validations(transaction, validation_, apercu_, verrous_.attente > 0 || verrous_.passerBloques,
                                 enregistres_);

@@ -119,7 +119,9 @@ public:
     void setApercu(bool apercu) { apercu_ = apercu; }
     // One store's run among those of a whole company: no price statement at its end, and the products'
     // purchase price left to the store the prices come from (see prixDepuis).
+    // The company run follows the documents' totals over all its store runs (see TotauxAJour).
     void setParmiLesMagasins(bool suiviPrixAchat) {
+        parmiLesMagasins_ = true;
         prixEnFin_ = false;
         suiviPrixAchat_ = suiviPrixAchat;
     }
@@ -173,6 +175,7 @@ private:
     Verrous verrous_;
     std::optional<ProduitsARefaire> aRefaire_;
     bool apercu_ = false;
+    bool parmiLesMagasins_ = false;
     bool prixEnFin_ = true;
     bool suiviPrixAchat_ = true;
     std::vector<BilanProduit> enregistres_;  // what the run committed, or computed in a preview

@@ -267,6 +267,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                                       "Dans tous les magasins?");
     if (!recalculFait_) return bilan;
 
+    const SuiviTotaux suivi(form1_.totauxAJour);
     for (const std::vector<std::string>& groupe : bilan.groupes) {
         std::set<std::string> aRecalculer(groupe.begin(), groupe.end());
         // By store, the products whose incoming prices moved since its last run; a store not yet run runs whole.

@@ -24,6 +24,7 @@ struct Etape {
     Pas pas;
     Executeur TForm1::*instruction = nullptr;
     Liaison liaison = Liaison::Numero;
+    const Etape* total = nullptr;  // of a line's cost: the total (or finished line's cost) computed from it
 };
 
 using Pas = Etape::Pas;
@@ -34,22 +35,28 @@ constexpr Etape kCoutEntree{Pas::CoutEntree};
 constexpr Etape kCoutRetour{Pas::CoutRetour};
 constexpr Etape kAjouter{Pas::Ajouter};
 constexpr Etape kRetirer{Pas::Retirer};
-constexpr Etape ecrire(Executeur TForm1::*instruction, Liaison liaison) { return {Pas::Ecrire, instruction, liaison}; }
+constexpr Etape ecrire(Executeur TForm1::*instruction, Liaison liaison, const Etape* total = nullptr) {
+    return {Pas::Ecrire, instruction, liaison, total};
+}
+
+// What the documents' lines add up to, and a finished line's cost from its components' lines.
+constexpr Etape kTotalTransfert = ecrire(&TForm1::totaltrans, Liaison::Numero);
+constexpr Etape kTotalLivraison = ecrire(&TForm1::totalbl, Liaison::Numero);
+constexpr Etape kCoutAssemblage = ecrire(&TForm1::uppmupass, Liaison::NumeroLigne);
+constexpr Etape kTotalSortie = ecrire(&TForm1::totalsortie, Liaison::Numero);
 
 // The handlers, step by step in their order.
-constexpr Etape k00BT[] = {ecrire(&TForm1::totaltrans, Liaison::Numero), kAncienCout, kCoutEntree, kAjouter};
+constexpr Etape k00BT[] = {kTotalTransfert, kAncienCout, kCoutEntree, kAjouter};
 constexpr Etape k10BE[] = {kAncienCout, kCoutEntree, kAjouter};
 constexpr Etape k20PR[] = {kAncienCout, kCoutEntree, kAjouter};
 constexpr Etape k30RE[] = {kAncienCout, kCoutRetour, kAjouter, ecrire(&TForm1::upret, Liaison::LigneCout)};
 constexpr Etape k31RE[] = {kAncienCout, kCoutRetour, kAjouter, ecrire(&TForm1::upensret, Liaison::ComposantCout)};
-constexpr Etape k40BL[] = {kRetirer, ecrire(&TForm1::upbl, Liaison::LigneCout),
-                           ecrire(&TForm1::totalbl, Liaison::Numero)};
+constexpr Etape k40BL[] = {kRetirer, ecrire(&TForm1::upbl, Liaison::LigneCout, &kTotalLivraison), kTotalLivraison};
 constexpr Etape k41BL[] = {kRetirer, ecrire(&TForm1::upensbl, Liaison::ComposantCout)};
-constexpr Etape k50CO[] = {kRetirer, ecrire(&TForm1::updetass, Liaison::ComposantCout),
-                           ecrire(&TForm1::uppmupass, Liaison::NumeroLigne)};
-constexpr Etape k60BS[] = {kRetirer, ecrire(&TForm1::upsort, Liaison::ProduitCout),
-                           ecrire(&TForm1::totalsortie, Liaison::Numero)};
-constexpr Etape k70BT[] = {ecrire(&TForm1::uptrans, Liaison::ProduitCout), kRetirer};
+constexpr Etape k50CO[] = {kRetirer, ecrire(&TForm1::updetass, Liaison::ComposantCout, &kCoutAssemblage),
+                           kCoutAssemblage};
+constexpr Etape k60BS[] = {kRetirer, ecrire(&TForm1::upsort, Liaison::ProduitCout, &kTotalSortie), kTotalSortie};
+constexpr Etape k70BT[] = {ecrire(&TForm1::uptrans, Liaison::ProduitCout, &kTotalTransfert), kRetirer};
 
 // Piece code → its steps, in the order the codes are compared; the kinds that carry the product's purchase
 // price when it follows the replay.
@@ -71,10 +78,18 @@ const std::array<Traitement, kCodesPiece.size()> kTraitements = {{
     {kTransfertEnvoye, k70BT, false},
 }};
 
+// A total's statement and the document (and for a finished line, the line) it computes.
+TotauxAJour::Cle cleDuTotal(TForm1& form, const Etape& total, const LigneMouvement& ligne) {
+    return {&(form.*total.instruction), ligne.NUMBON, total.liaison == Liaison::NumeroLigne ? ligne.ORDRE : 0};
+}
+
 // Writes a step's statement; for a line's cost, counts it in the account when the value it receives, as
-// the column holds it, differs from the one the line held (which the journal row read).
+// the column holds it, differs from the one the line held (which the journal row read). A total the run set
+// from lines it has not changed since is passed over; a line's cost that changes makes its total due again.
 void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const LigneMouvement& ligne,
             BilanProduit* bilan) {
+    const bool total = etape.liaison == Liaison::Numero || etape.liaison == Liaison::NumeroLigne;
+    if (total && form.totauxAJour.aJour(cleDuTotal(form, etape, ligne))) return;
     Executeur& instruction = form.*etape.instruction;
     instruction.setEntier("num", ligne.NUMBON);
     switch (etape.liaison) {
@@ -99,6 +114,11 @@ void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const LigneM
     const double cout = etat.Pmup.versReel();
     if (coutDeLigne) instruction.setReel("p", cout);
     instruction.execute();
+    if (total) form.totauxAJour.calcule(cleDuTotal(form, etape, ligne));
+    if (etape.total) {
+        const TotauxAJour::Cle cle = cleDuTotal(form, *etape.total, ligne);
+        if (form.totauxAJour.aJour(cle) && instruction.lignesTouchees() > 0) form.totauxAJour.du(cle);
+    }
     if (coutDeLigne && bilan) {
         const double ecrit = instruction.commeLaColonne("p", cout);
         if (ecrit != ligne.PUHT) {

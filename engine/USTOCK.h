@@ -2,9 +2,12 @@
 // the write-back statements, the ten movement handlers and the product recalculation.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -35,6 +38,42 @@ struct Historique {
     EtatCout ouverture;
     std::vector<std::pair<LigneMouvement, EtatCout>> mouvements;
     BilanProduit bilan;
+};
+
+// While a run follows them: the documents' totals (and finished lines' costs) it computed from lines it has not
+// changed since. Computed again, each would find its value already there; nobody else writes a validated
+// document's lines during a run. Forgotten with any work undone; not followed, every total is computed.
+class TotauxAJour {
+public:
+    // The statement, the document and, for a finished line's cost, the line.
+    using Cle = std::tuple<const Executeur*, std::int32_t, std::int32_t>;
+    void suivre() { aJour_.emplace(); }
+    void arreter() { aJour_.reset(); }
+    void oublier() {
+        if (aJour_) aJour_->clear();
+    }
+    bool aJour(const Cle& cle) const { return aJour_ && aJour_->count(cle); }
+    void calcule(const Cle& cle) {
+        if (aJour_) aJour_->insert(cle);
+    }
+    void du(const Cle& cle) {
+        if (aJour_) aJour_->erase(cle);
+    }
+
+private:
+    std::optional<std::set<Cle>> aJour_;
+};
+
+// The totals followed for as long as it lives: a run's work.
+class SuiviTotaux {
+public:
+    explicit SuiviTotaux(TotauxAJour& totaux) : totaux_(totaux) { totaux_.suivre(); }
+    ~SuiviTotaux() { totaux_.arreter(); }
+    SuiviTotaux(const SuiviTotaux&) = delete;
+    SuiviTotaux& operator=(const SuiviTotaux&) = delete;
+
+private:
+    TotauxAJour& totaux_;
 };
 
 // The product list as it stands after start-up: every product, managed or not.
@@ -153,6 +192,8 @@ public:
                          "from d_transF d where d.numbon=:num) as type of column bon_transf.tva));\n"
                          "update bon_transF set totalttc=totalht+tva where numbon=:num and totalttc is distinct from "
                          "cast(totalht+tva as type of column bon_transf.totalttc);"};
+
+    TotauxAJour totauxAJour;
 
     // Prepares every statement of a product's recalculation, so that a database lacking a table or a column
     // the recalculation needs fails before anything is written; before the journal's first preparation on the

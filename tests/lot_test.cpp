@@ -328,11 +328,14 @@ class CompteEtapes final : public Observateur {
 public:
     int annulations = 0;
     int totaux = 0;
+    std::set<std::pair<std::string, std::int32_t>> documentsTotalises;  // by statement and document
     void preparation(const std::string&, const std::string&) override {}
-    void execution(const std::string& sql, const Parametres&) override {
+    void execution(const std::string& sql, const Parametres& parametres) override {
         std::string debut = sql.substr(0, 11);
         std::transform(debut.begin(), debut.end(), debut.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (debut == "update bon_") ++totaux;
+        if (debut != "update bon_") return;
+        ++totaux;
+        documentsTotalises.emplace(sql, parametres.valeur("NUM").entier);
     }
     void transaction(Etape etape) override {
         if (etape == Etape::Annulation || etape == Etape::RetourAuPoint) ++annulations;
@@ -417,10 +420,16 @@ TEST_F(ValidationTest, ValeursIdentiquesQuelleQueSoitLaValidationEtRienDeReecrit
         LotSur lot(*soc);
         lot.appliquer(modes[i]);
         vidages.push_back(soc->vidage());
-        // A second run over unchanged data finds every value in place and writes no row.
+        // A second run over unchanged data finds every value in place and writes no row; it computes each
+        // document's total once, the lines it meets again having not changed since.
         const std::string versions = soc->vidage(true);
+        const auto etapes = std::make_shared<CompteEtapes>();
+        lot.datam.dbsource.setObservateur(etapes);
         lot.appliquer(modes[i]);
+        lot.datam.dbsource.setObservateur(nullptr);
         EXPECT_EQ(soc->vidage(true), versions);
+        EXPECT_EQ(etapes->totaux, static_cast<int>(etapes->documentsTotalises.size()));
+        EXPECT_GT(etapes->totaux, 0);
         EXPECT_EQ(vidages.back(), vidages.front());
     }
 }
@@ -868,6 +877,24 @@ TEST_F(VerrouTest, UnProduitBloquePasseLaisseLesAutresCommeUnRecalculSansLui) {
         LotSur(*sansP4).appliquer(validation);
         EXPECT_EQ(bloquee->vidage(), sansP4->vidage());
     }
+}
+
+// A product passed over takes back, with its work, what the run knew of the totals it had set: the next
+// product that meets one of its documents totals it again, as if the passed product had never run.
+TEST_F(VerrouTest, UnProduitPasseReprendCeQuOnSavaitDeSesTotaux) {
+    auto soc = societeAvecP4("totaux-passes");
+    soc->produit("P5", "Poivre", "OUI", "C", 2);
+    soc->stock("P5", "M1", 3, 4);
+    soc->ligneLivraison(11, 2, "P5", 1, 1, 3, 20);  // already at its cost: P5's run leaves it as it is
+    soc->sql("update bon_livr set valeurstock = 999 where numbon = 11");
+    LotSur lot(*soc);
+    lot.lot.setVerrous({0, true});
+    {
+        auto verrou = verrouSurP4("totaux-passes");
+        lot.appliquer();
+    }
+    ASSERT_EQ(lot.lot.rapport().bloques.size(), 1u) << texteRapport(lot.lot.rapport());
+    EXPECT_EQ(soc->reel("select valeurstock from bon_livr where numbon = 11"), 3) << "P4's line at 0, P5's at 3";
 }
 
 TEST_F(VerrouTest, RelanceApresLeVerrouCommeUnRecalculPropre) {
