@@ -2,6 +2,7 @@
 // the write-back statements, the ten movement handlers and the product recalculation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -42,9 +43,11 @@ struct Historique {
 
 // While a run follows them: the documents' totals (and finished lines' costs) it computed from lines it has not
 // changed since. Computed again, each would find its value already there; nobody else writes a validated
-// document's lines during a run. Forgotten with any work undone; not followed, every total is computed.
+// document's lines during a run. Forgotten with any work undone, and past a bound, so that a run over a million
+// journal rows keeps its memory: a total forgotten is only computed again. Not followed, every total is computed.
 class TotauxAJour {
 public:
+    static constexpr std::size_t kSuivisAuPlus = 50000;
     // The statement, the document and, for a finished line's cost, the line.
     using Cle = std::tuple<const Executeur*, std::int32_t, std::int32_t>;
     void suivre() { aJour_.emplace(); }
@@ -54,7 +57,9 @@ public:
     }
     bool aJour(const Cle& cle) const { return aJour_ && aJour_->count(cle); }
     void calcule(const Cle& cle) {
-        if (aJour_) aJour_->insert(cle);
+        if (!aJour_) return;
+        if (aJour_->size() >= kSuivisAuPlus) aJour_->clear();
+        aJour_->insert(cle);
     }
     void du(const Cle& cle) {
         if (aJour_) aJour_->erase(cle);

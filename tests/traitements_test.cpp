@@ -158,4 +158,26 @@ TEST(Traitements, UneErreurGardeLesEtapesDejaFaites) {
     EXPECT_EQ(etat.Qte.versReel(), -2) << "the quantity was subtracted before the failing write";
 }
 
+// What a run knows of its totals: nothing when not followed, everything undone at once, and dropped past its
+// bound rather than grown with the run.
+TEST(TotauxAJour, SuivisOublieEtBornes) {
+    TotauxAJour totaux;
+    const TotauxAJour::Cle premier{nullptr, 1, 0};
+    totaux.calcule(premier);
+    EXPECT_FALSE(totaux.aJour(premier)) << "not followed";
+    totaux.suivre();
+    totaux.calcule(premier);
+    EXPECT_TRUE(totaux.aJour(premier));
+    totaux.du(premier);
+    EXPECT_FALSE(totaux.aJour(premier));
+    for (std::int32_t document = 1; document <= static_cast<std::int32_t>(TotauxAJour::kSuivisAuPlus); ++document)
+        totaux.calcule({nullptr, document, 0});
+    EXPECT_TRUE(totaux.aJour(premier));
+    totaux.calcule({nullptr, 0, 7});
+    EXPECT_FALSE(totaux.aJour(premier)) << "past the bound, what it knew is dropped";
+    EXPECT_TRUE(totaux.aJour({nullptr, 0, 7}));
+    totaux.oublier();
+    EXPECT_FALSE(totaux.aJour({nullptr, 0, 7}));
+}
+
 }  // namespace
