@@ -78,6 +78,11 @@ const std::array<Traitement, kCodesPiece.size()> kTraitements = {{
     {kTransfertEnvoye, k70BT, false},
 }};
 
+// A step whose statement computes its value from lines: a document's total, or a finished line's cost.
+constexpr bool calculeDesLignes(const Etape& etape) {
+    return etape.liaison == Liaison::Numero || etape.liaison == Liaison::NumeroLigne;
+}
+
 // A total's statement and the document (and for a finished line, the line) it computes.
 TotauxAJour::Cle cleDuTotal(TForm1& form, const Etape& total, const LigneMouvement& ligne) {
     return {&(form.*total.instruction), ligne.NUMBON, total.liaison == Liaison::NumeroLigne ? ligne.ORDRE : 0};
@@ -88,8 +93,11 @@ TotauxAJour::Cle cleDuTotal(TForm1& form, const Etape& total, const LigneMouveme
 // from lines it has not changed since is passed over; a line's cost that changes makes its total due again.
 void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const LigneMouvement& ligne,
             BilanProduit* bilan) {
-    const bool total = etape.liaison == Liaison::Numero || etape.liaison == Liaison::NumeroLigne;
-    if (total && form.totauxAJour.aJour(cleDuTotal(form, etape, ligne))) return;
+    std::optional<TotauxAJour::Cle> total;
+    if (calculeDesLignes(etape)) {
+        total = cleDuTotal(form, etape, ligne);
+        if (form.totauxAJour.aJour(*total)) return;
+    }
     Executeur& instruction = form.*etape.instruction;
     instruction.setEntier("num", ligne.NUMBON);
     switch (etape.liaison) {
@@ -114,7 +122,7 @@ void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const LigneM
     const double cout = etat.Pmup.versReel();
     if (coutDeLigne) instruction.setReel("p", cout);
     instruction.execute();
-    if (total) form.totauxAJour.calcule(cleDuTotal(form, etape, ligne));
+    if (total) form.totauxAJour.calcule(*total);
     if (etape.total) {
         const TotauxAJour::Cle cle = cleDuTotal(form, *etape.total, ligne);
         if (form.totauxAJour.aJour(cle) && instruction.lignesTouchees() > 0) form.totauxAJour.du(cle);
