@@ -315,7 +315,7 @@ void RecalculLot::recalculer(const std::string& code, const std::string& drapeau
                 const bool verrou = natureErreur(erreur) == NatureErreur::Verrou;
                 if (!verrou || (verrous_.attente == 0 && !verrous_.passerBloques)) throw;
                 validations.produitAnnule();
-                form1_.totauxAJour.oublier();
+                form1_.oublierCeQueLeRunSait();
                 if (std::chrono::steady_clock::now() - debut < std::chrono::seconds(verrous_.attente)) continue;
                 if (!verrous_.passerBloques) throw;
                 if (bloque == bloques_.end()) bloques_.push_back({magasin_, code, erreur.transactionConcurrente()});

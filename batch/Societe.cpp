@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -26,6 +27,8 @@ constexpr const char* kSqlPrixCroises =
     "join bon_assemb ba on ba.numbon = da.numbon where ba.valide = 'OUI'[P]";
 
 struct PrixCroise {
+    bool transfert = false;  // else a finished line
+    std::int32_t numbon = 0;
     std::string source, destination;
     std::string produit;  // the product that receives the price in the destination store
     // Each line's value, NULL as "NULL", in text order; written in the fewest digits that give the same
@@ -54,6 +57,8 @@ PrixCroises lirePrixCroises(Connexion& base, const std::string& source = {}) {
         const std::string cle = genre + " " + requete.texte(1) + (genre == "P" ? "/" + requete.texte(2) : "") +
                                 " " + requete.texte(3);
         PrixCroise& p = prix[cle];
+        p.transfert = genre == "T";
+        p.numbon = requete.entier(1);
         p.source = requete.texte(5);
         p.destination = requete.texte(6);
         p.produit = requete.texte(3);
@@ -61,6 +66,21 @@ PrixCroises lirePrixCroises(Connexion& base, const std::string& source = {}) {
     }
     for (auto& [cle, p] : prix) std::sort(p.valeurs.begin(), p.valeurs.end());
     return prix;
+}
+
+// A journal the destination store keeps takes a transfer's new price, the value each of the product's lines of
+// the transfer now holds; with any other price moved it is read again at its next run.
+void prixRecu(JournauxGardes& journaux, const PrixCroise& p) {
+    double valeur = 0;
+    const bool uneValeur = p.transfert && !p.valeurs.empty() && p.valeurs.front() != "NULL" &&
+                           std::adjacent_find(p.valeurs.begin(), p.valeurs.end(), std::not_equal_to<>()) ==
+                               p.valeurs.end() &&
+                           std::from_chars(p.valeurs.front().data(), p.valeurs.front().data() +
+                                           p.valeurs.front().size(), valeur).ec == std::errc();
+    if (uneValeur)
+        journaux.prixTransfertRecu(p.destination, p.produit, p.numbon, valeur);
+    else
+        journaux.oublier(p.destination, p.produit);
 }
 
 // The finished products each component's consumption feeds, as the finished products' pass finds them.
@@ -269,6 +289,8 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
 
     const SuiviTotaux suivi(form1_.totauxAJour);
     for (const std::vector<std::string>& groupe : bilan.groupes) {
+        // The group's store runs keep their journals for the products they run again.
+        const SuiviJournaux journaux(form1_.journauxGardes);
         std::set<std::string> aRecalculer(groupe.begin(), groupe.end());
         // By store, the products whose incoming prices moved since its last run; a store not yet run runs whole.
         std::map<std::string, std::set<std::string>> bouges;
@@ -336,6 +358,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                     PrixCroise& avant = prix[cle];
                     if (avant.valeurs == p.valeurs) continue;
                     ++passage.prixModifies;
+                    prixRecu(form1_.journauxGardes, p);
                     if (std::find(groupe.begin(), groupe.end(), p.destination) != groupe.end()) {
                         aRecalculer.insert(p.destination);
                         bouges[p.destination].insert(p.produit);

@@ -1,5 +1,10 @@
 #include "Journal.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "Montant.h"
 #include "Requete.h"
 
 const char* const kSqlJournal =
@@ -160,3 +165,97 @@ void LecteurJournal::lire(LigneMouvement& ligne) const {
 }
 
 NulsMouvement LecteurJournal::nuls() const { return {prod_.estNul(qte_), prod_.estNul(puht_)}; }
+
+void JournauxGardes::oublier(const std::string& magasin, const std::string& produit) {
+    if (!journaux_) return;
+    const auto journal = journaux_->find({magasin, produit});
+    if (journal == journaux_->end()) return;
+    lignes_ -= journal->second.lignes.size();
+    journaux_->erase(journal);
+}
+
+bool JournauxGardes::lire(const std::string& magasin, const std::string& produit,
+                          std::vector<MouvementLu>& lignes) const {
+    if (!journaux_) return false;
+    const auto journal = journaux_->find({magasin, produit});
+    if (journal == journaux_->end()) return false;
+    lignes.resize(journal->second.lignes.size());
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        const Ligne& gardee = journal->second.lignes[i];
+        LigneMouvement& ligne = lignes[i].ligne;
+        ligne.PIECE = kCodesPiece[gardee.piece];
+        ligne.QTE = gardee.qte;
+        ligne.PUHT = gardee.puht;
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", gardee.date / 10000, gardee.date / 100 % 100,
+                      gardee.date % 100);
+        ligne.DATE_BON = date;
+        ligne.C_PRODUIT = journal->second.produit;
+        ligne.NUMBON = gardee.numbon;
+        ligne.ORDRE = gardee.ordre;
+        ligne.ORDRE2 = gardee.ordre2;
+        lignes[i].nuls = {gardee.qteNulle, gardee.puhtNul};
+    }
+    return true;
+}
+
+namespace {
+
+// A journal date, YYYY-MM-DD, as YYYYMMDD; none for any other text.
+std::optional<std::int32_t> dateEnEntier(const std::string& date) {
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
+    std::int32_t valeur = 0;
+    for (std::size_t i = 0; i < date.size(); ++i) {
+        if (i == 4 || i == 7) continue;
+        if (date[i] < '0' || date[i] > '9') return std::nullopt;
+        valeur = valeur * 10 + (date[i] - '0');
+    }
+    return valeur;
+}
+
+}  // namespace
+
+void JournauxGardes::garder(const std::string& magasin, const std::string& produit,
+                            const std::vector<MouvementLu>& lignes) {
+    if (!journaux_) return;
+    oublier(magasin, produit);
+    if (lignes_ + lignes.size() > kLignesAuPlus) return;
+    // Rows of one day and kind come in an order the journal's statement leaves to the engine, which can change
+    // once their lines are rewritten (seen with two lines of one product on a document). Entries' lines no run
+    // writes; outgoing rows of whole ten-thousandths leave the same state in any order (the cost does not move,
+    // the quantity is exact). With any other such pair, the journal is read again at each run.
+    const auto ordreIndifferent = [](const LigneMouvement& l) {
+        const long double dixMilliemes = l.QTE * kDixMille;
+        return !estEntrant(l.PIECE) && dixMilliemes == std::nearbyint(dixMilliemes);
+    };
+    const auto ordreQuiCompte = [&](const MouvementLu& a, const MouvementLu& b) {
+        return a.ligne.DATE_BON == b.ligne.DATE_BON && a.ligne.PIECE == b.ligne.PIECE &&
+               a.ligne.PIECE != kBonEntree && !(ordreIndifferent(a.ligne) && ordreIndifferent(b.ligne));
+    };
+    if (std::adjacent_find(lignes.begin(), lignes.end(), ordreQuiCompte) != lignes.end()) return;
+    Journal journal{lignes.empty() ? produit : lignes.front().ligne.C_PRODUIT, {}};
+    journal.lignes.reserve(lignes.size());
+    for (const auto& [ligne, nuls] : lignes) {
+        const auto piece = std::find(kCodesPiece.begin(), kCodesPiece.end(), ligne.PIECE);
+        const auto date = dateEnEntier(ligne.DATE_BON);
+        if (piece == kCodesPiece.end() || ligne.C_PRODUIT != journal.produit || !date) return;
+        journal.lignes.push_back({ligne.QTE, ligne.PUHT, ligne.NUMBON, ligne.ORDRE, ligne.ORDRE2, *date,
+                                  static_cast<std::uint8_t>(piece - kCodesPiece.begin()), nuls.QTE, nuls.PUHT});
+    }
+    lignes_ += journal.lignes.size();
+    journaux_->emplace(std::pair(magasin, produit), std::move(journal));
+}
+
+void JournauxGardes::prixTransfertRecu(const std::string& magasin, const std::string& produit, std::int32_t numbon,
+                                       double prix) {
+    if (!journaux_) return;
+    const auto journal = journaux_->find({magasin, produit});
+    if (journal == journaux_->end()) return;
+    const auto recu = static_cast<std::uint8_t>(std::find(kCodesPiece.begin(), kCodesPiece.end(), kTransfertRecu) -
+                                                kCodesPiece.begin());
+    for (Ligne& ligne : journal->second.lignes)
+        if (ligne.piece == recu && ligne.numbon == numbon) {
+            ligne.puht = prix;
+            ligne.puhtNul = false;
+        }
+}

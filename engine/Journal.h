@@ -2,9 +2,16 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Suivi.h"
 
 class Requete;
 
@@ -53,6 +60,12 @@ struct NulsMouvement {
     bool PUHT = false;
 };
 
+// A row as the journal gave it, with its values read as NULL.
+struct MouvementLu {
+    LigneMouvement ligne;
+    NulsMouvement nuls;
+};
+
 // Reads the current row of an open journal query, or of a query with the same columns; the field positions are
 // looked up once.
 class LecteurJournal {
@@ -65,3 +78,53 @@ private:
     const Requete& prod_;
     int piece_, qte_, puht_, date_, produit_, numbon_, ordre_, ordre2_;
 };
+
+// While a whole company's run follows them: the journals its store runs replayed, each as the journal would
+// read it after that run, so that a product run again in a later round replays its rows without the journal's
+// statement, which costs most of a product's run. A row's price is what the run wrote into its line, or for a
+// transfer received, what the sending store's run wrote (told by the company run after each store's run);
+// nothing else in a store's journal changes during a company run, nobody else writing validated documents'
+// lines. Forgotten with any work undone, and not kept past a bound, so that memory stays flat: a journal not
+// kept is read again.
+class JournauxGardes {
+public:
+    static constexpr std::size_t kLignesAuPlus = 500000;
+    void suivre() { journaux_.emplace(); }
+    void arreter() {
+        journaux_.reset();
+        lignes_ = 0;
+    }
+    bool suivis() const { return journaux_.has_value(); }
+    void oublier() {
+        if (journaux_) journaux_->clear();
+        lignes_ = 0;
+    }
+    void oublier(const std::string& magasin, const std::string& produit);
+    // The journal kept for the product in the store, in replay order; false when none is.
+    bool lire(const std::string& magasin, const std::string& produit, std::vector<MouvementLu>& lignes) const;
+    // Keeps the journal as the product's next run would read it; not one with rows of one day and kind whose
+    // order (the engine's) may matter, rows of several product codes, or a kind or a date it cannot hold.
+    void garder(const std::string& magasin, const std::string& produit, const std::vector<MouvementLu>& lignes);
+    // The price the sending store's run wrote into a transfer's lines of the product: its received rows take it.
+    void prixTransfertRecu(const std::string& magasin, const std::string& produit, std::int32_t numbon,
+                           double prix);
+
+private:
+    // A row in 40 bytes: a store's journals at a hundred thousand rows hold 4 MB.
+    struct Ligne {
+        double qte, puht;
+        std::int32_t numbon, ordre, ordre2;
+        std::int32_t date;   // YYYYMMDD
+        std::uint8_t piece;  // its place in kCodesPiece
+        bool qteNulle, puhtNul;
+    };
+    struct Journal {
+        std::string produit;  // the rows' C_PRODUIT
+        std::vector<Ligne> lignes;
+    };
+    std::optional<std::map<std::pair<std::string, std::string>, Journal>> journaux_;
+    std::size_t lignes_ = 0;
+};
+
+// The journals kept for as long as it lives: a group of stores' work in a company run.
+using SuiviJournaux = Suivi<JournauxGardes>;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -59,24 +61,33 @@ constexpr Etape k60BS[] = {kRetirer, ecrire(&TForm1::upsort, Liaison::ProduitCou
 constexpr Etape k70BT[] = {ecrire(&TForm1::uptrans, Liaison::ProduitCout, &kTotalTransfert), kRetirer};
 
 // Piece code → its steps, in the order the codes are compared; the kinds that carry the product's purchase
-// price when it follows the replay.
+// price when it follows the replay; the step that writes the price a row of the kind reads: its own line's
+// cost, for a transfer received the sending store's, for a production the cost computed from its components'
+// lines, none for an entry's price, which no run writes.
 struct Traitement {
     std::string_view code;
     std::span<const Etape> etapes;
     bool porteLePrixAchat;
+    const Etape* prixLu;
 };
 const std::array<Traitement, kCodesPiece.size()> kTraitements = {{
-    {kTransfertRecu, k00BT, true},
-    {kBonEntree, k10BE, true},
-    {kProduction, k20PR, true},
-    {kRetourClient, k30RE, false},
-    {kRetourComposant, k31RE, false},
-    {kLivraison, k40BL, false},
-    {kLivraisonComposant, k41BL, false},
-    {kConsommation, k50CO, false},
-    {kBonSortie, k60BS, false},
-    {kTransfertEnvoye, k70BT, false},
+    {kTransfertRecu, k00BT, true, &k70BT[0]},
+    {kBonEntree, k10BE, true, nullptr},
+    {kProduction, k20PR, true, &kCoutAssemblage},
+    {kRetourClient, k30RE, false, &k30RE[3]},
+    {kRetourComposant, k31RE, false, &k31RE[3]},
+    {kLivraison, k40BL, false, &k40BL[1]},
+    {kLivraisonComposant, k41BL, false, &k41BL[1]},
+    {kConsommation, k50CO, false, &k50CO[1]},
+    {kBonSortie, k60BS, false, &k60BS[1]},
+    {kTransfertEnvoye, k70BT, false, &k70BT[0]},
 }};
+
+const Traitement* traitementDe(std::string_view piece) {
+    const auto traitement = std::find_if(kTraitements.begin(), kTraitements.end(),
+                                         [&](const Traitement& t) { return t.code == piece; });
+    return traitement == kTraitements.end() ? nullptr : &*traitement;
+}
 
 // A step whose statement computes its value from lines: a document's total, or a finished line's cost.
 constexpr bool calculeDesLignes(const Etape& etape) {
@@ -88,17 +99,51 @@ TotauxAJour::Cle cleDuTotal(TForm1& form, const Etape& total, const LigneMouveme
     return {&(form.*total.instruction), ligne.NUMBON, total.liaison == Liaison::NumeroLigne ? ligne.ORDRE : 0};
 }
 
+// A line's cost as its statement names it: by document and line, component line, or product.
+using CleLigne = std::tuple<const Executeur*, std::int32_t, std::int32_t, std::int32_t>;
+CleLigne cleDeLigne(TForm1& form, const Etape& etape, const LigneMouvement& ligne) {
+    const Executeur* instruction = &(form.*etape.instruction);
+    switch (etape.liaison) {
+        case Liaison::ComposantCout:
+            return {instruction, ligne.NUMBON, ligne.ORDRE2, ligne.ORDRE};
+        case Liaison::ProduitCout:
+            return {instruction, ligne.NUMBON, 0, 0};
+        default:
+            return {instruction, ligne.NUMBON, ligne.ORDRE, 0};
+    }
+}
+
+// The lines' costs a replay wrote, as their columns hold them.
+using CoutsEcrits = std::map<CleLigne, double>;
+
 // Writes a step's statement; for a line's cost, counts it in the account when the value it receives, as
-// the column holds it, differs from the one the line held (which the journal row read). A total the run set
-// from lines it has not changed since is passed over; a line's cost that changes makes its total due again.
-void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const LigneMouvement& ligne,
-            BilanProduit* bilan) {
+// the column holds it, differs from the one the line held (which the journal row read), and notes it in
+// ecrits. A line that holds its cost already is left alone: its statement, which writes only a value that
+// differs, would touch nothing. A total the run set from lines it has not changed since is passed over; a
+// line's cost that changes makes its total due again.
+void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const MouvementLu& lu, BilanProduit* bilan,
+            CoutsEcrits* ecrits) {
+    const LigneMouvement& ligne = lu.ligne;
     std::optional<TotauxAJour::Cle> total;
     if (calculeDesLignes(etape)) {
         total = cleDuTotal(form, etape, ligne);
         if (form.totauxAJour.aJour(*total)) return;
     }
     Executeur& instruction = form.*etape.instruction;
+    const bool coutDeLigne = etape.liaison == Liaison::LigneCout || etape.liaison == Liaison::ComposantCout ||
+                             etape.liaison == Liaison::ProduitCout;
+    const double cout = etat.Pmup.versReel();
+    if (coutDeLigne) {
+        instruction.preparer();  // the column's type
+        const double ecrit = instruction.commeLaColonne("p", cout);
+        if (ecrits) (*ecrits)[cleDeLigne(form, etape, ligne)] = ecrit;
+        if (ecrit == ligne.PUHT && !lu.nuls.PUHT) return;
+        if (bilan && ecrit != ligne.PUHT) {
+            ++bilan->lignesModifiees;
+            bilan->plusGrandEcart = std::max(bilan->plusGrandEcart, std::fabs(ecrit - ligne.PUHT));
+        }
+        instruction.setReel("p", cout);
+    }
     instruction.setEntier("num", ligne.NUMBON);
     switch (etape.liaison) {
         case Liaison::Numero:
@@ -117,31 +162,38 @@ void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const LigneM
             instruction.setTexte("prod", ligne.C_PRODUIT);
             break;
     }
-    const bool coutDeLigne = etape.liaison == Liaison::LigneCout || etape.liaison == Liaison::ComposantCout ||
-                             etape.liaison == Liaison::ProduitCout;
-    const double cout = etat.Pmup.versReel();
-    if (coutDeLigne) instruction.setReel("p", cout);
     instruction.execute();
     if (total) form.totauxAJour.calcule(*total);
     if (etape.total) {
         const TotauxAJour::Cle cle = cleDuTotal(form, *etape.total, ligne);
         if (form.totauxAJour.aJour(cle) && instruction.lignesTouchees() > 0) form.totauxAJour.du(cle);
     }
-    if (coutDeLigne && bilan) {
-        const double ecrit = instruction.commeLaColonne("p", cout);
-        if (ecrit != ligne.PUHT) {
-            ++bilan->lignesModifiees;
-            bilan->plusGrandEcart = std::max(bilan->plusGrandEcart, std::fabs(ecrit - ligne.PUHT));
-        }
+}
+
+// The journal as the product's next run in the store reads it: each row's price the cost this replay wrote
+// into the line it reads. None when a row reads a cost another product's run computes (a production's).
+std::optional<std::vector<MouvementLu>> journalApres(TForm1& form, std::vector<MouvementLu> lignes,
+                                                     const CoutsEcrits& ecrits) {
+    for (auto& [ligne, nuls] : lignes) {
+        const Traitement* traitement = traitementDe(ligne.PIECE);
+        if (!traitement) return std::nullopt;
+        if (!traitement->prixLu) continue;
+        if (calculeDesLignes(*traitement->prixLu)) return std::nullopt;
+        const auto ecrit = ecrits.find(cleDeLigne(form, *traitement->prixLu, ligne));
+        if (ecrit == ecrits.end()) continue;
+        ligne.PUHT = ecrit->second;
+        nuls.PUHT = false;
     }
+    return lignes;
 }
 
 // The statements bound to the document alone are its totals.
 constexpr bool estTotal(const Etape& etape) { return etape.liaison == Liaison::Numero; }
 
 // Runs a handler's steps in order; the statements not to be written are passed over.
-void derouler(TForm1& form, std::span<const Etape> etapes, EtatCout& etat, const LigneMouvement& ligne,
-              TForm1::Ecriture ecriture, BilanProduit* bilan) {
+void derouler(TForm1& form, std::span<const Etape> etapes, EtatCout& etat, const MouvementLu& lu,
+              TForm1::Ecriture ecriture, BilanProduit* bilan, CoutsEcrits* ecrits) {
+    const LigneMouvement& ligne = lu.ligne;
     for (const Etape& etape : etapes) {
         switch (etape.pas) {
             case Pas::AncienCout:
@@ -162,7 +214,7 @@ void derouler(TForm1& form, std::span<const Etape> etapes, EtatCout& etat, const
             case Pas::Ecrire:
                 if (ecriture == TForm1::Ecriture::Tout ||
                     (ecriture == TForm1::Ecriture::SansTotaux && !estTotal(etape)))
-                    ecrire(form, etape, etat, ligne, bilan);
+                    ecrire(form, etape, etat, lu, bilan, ecrits);
                 break;
         }
     }
@@ -175,6 +227,9 @@ void derouler(TForm1& form, std::span<const Etape> etapes, EtatCout& etat, const
 // prepared, the tables have their old versions collected by the engine (a read: no row is written).
 constexpr const char* kSqlLectureProduction[] = {"select count(*) from d_assemb", "select count(*) from d_ensa"};
 
+// A row handed to a handler alone: what its line holds is not known (as if NULL), so its line's cost is written.
+constexpr NulsMouvement kPrixInconnu{false, true};
+
 }  // namespace
 
 TForm1::TForm1(Connexion& connexion) : dbsource(connexion) {
@@ -183,16 +238,16 @@ TForm1::TForm1(Connexion& connexion) : dbsource(connexion) {
     PROD.setUnidirectionnel(true);
 }
 
-void TForm1::Traite00BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k00BT, etat, ligne, Ecriture::Tout, nullptr); }
-void TForm1::Traite10BE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k10BE, etat, ligne, Ecriture::Tout, nullptr); }
-void TForm1::Traite20PR(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k20PR, etat, ligne, Ecriture::Tout, nullptr); }
-void TForm1::Traite30RE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k30RE, etat, ligne, Ecriture::Tout, nullptr); }
-void TForm1::Traite31RE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k31RE, etat, ligne, Ecriture::Tout, nullptr); }
-void TForm1::Traite40BL(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k40BL, etat, ligne, Ecriture::Tout, nullptr); }
-void TForm1::Traite41BL(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k41BL, etat, ligne, Ecriture::Tout, nullptr); }
-void TForm1::Traite50CO(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k50CO, etat, ligne, Ecriture::Tout, nullptr); }
-void TForm1::Traite60BS(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k60BS, etat, ligne, Ecriture::Tout, nullptr); }
-void TForm1::Traite70BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k70BT, etat, ligne, Ecriture::Tout, nullptr); }
+void TForm1::Traite00BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k00BT, etat, {ligne, kPrixInconnu}, Ecriture::Tout, nullptr, nullptr); }
+void TForm1::Traite10BE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k10BE, etat, {ligne, kPrixInconnu}, Ecriture::Tout, nullptr, nullptr); }
+void TForm1::Traite20PR(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k20PR, etat, {ligne, kPrixInconnu}, Ecriture::Tout, nullptr, nullptr); }
+void TForm1::Traite30RE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k30RE, etat, {ligne, kPrixInconnu}, Ecriture::Tout, nullptr, nullptr); }
+void TForm1::Traite31RE(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k31RE, etat, {ligne, kPrixInconnu}, Ecriture::Tout, nullptr, nullptr); }
+void TForm1::Traite40BL(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k40BL, etat, {ligne, kPrixInconnu}, Ecriture::Tout, nullptr, nullptr); }
+void TForm1::Traite41BL(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k41BL, etat, {ligne, kPrixInconnu}, Ecriture::Tout, nullptr, nullptr); }
+void TForm1::Traite50CO(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k50CO, etat, {ligne, kPrixInconnu}, Ecriture::Tout, nullptr, nullptr); }
+void TForm1::Traite60BS(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k60BS, etat, {ligne, kPrixInconnu}, Ecriture::Tout, nullptr, nullptr); }
+void TForm1::Traite70BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k70BT, etat, {ligne, kPrixInconnu}, Ecriture::Tout, nullptr, nullptr); }
 
 void TForm1::preparerRecalcul() {
     // Once per attachment: the journal keeps the plan of its first preparation.
@@ -283,21 +338,32 @@ BilanProduit TForm1::rejouer(const std::string& codeProduit, const std::string& 
     // The purchase price follows the incoming movements: the last one's price is the one that stays.
     const bool suiviPrixAchat = majPrixAchat == "OUI";
     std::optional<double> prixAchat;
-    PROD.close();
-    PROD.setTexte("prod", codeProduit);
-    PROD.setTexte("mag", codeMagasin);
-    PROD.open();
-    const LecteurJournal lecteur(PROD);
-    for (; !PROD.eof(); PROD.next()) {
-        lecteur.lire(ligne_);
-        for (const Traitement& traitement : kTraitements) {
-            if (ligne_.PIECE != traitement.code) continue;
-            const EtatCout avant = etat_;
-            derouler(*this, traitement.etapes, etat_, ligne_, ecriture, &bilan);
-            if (suiviPrixAchat && traitement.porteLePrixAchat) prixAchat = ligne_.PUHT;
-            if (apresChaqueLigne) apresChaqueLigne(ligne_, etat_);
-            if (controle) controle->mouvement(ligne_, lecteur.nuls(), avant, etat_);
-            break;
+    // A company run's journals are kept for the products it runs again; a replay watched row by row reads its own.
+    const bool garde = journauxGardes.suivis() && ecriture == Ecriture::Tout && !apresChaqueLigne && !controle;
+    CoutsEcrits ecrits;
+    const auto rejouerLigne = [&](const MouvementLu& lu) {
+        const Traitement* traitement = traitementDe(lu.ligne.PIECE);
+        if (!traitement) return;
+        const EtatCout avant = etat_;
+        derouler(*this, traitement->etapes, etat_, lu, ecriture, &bilan, garde ? &ecrits : nullptr);
+        if (suiviPrixAchat && traitement->porteLePrixAchat) prixAchat = lu.ligne.PUHT;
+        if (apresChaqueLigne) apresChaqueLigne(lu.ligne, etat_);
+        if (controle) controle->mouvement(lu.ligne, lu.nuls, avant, etat_);
+    };
+    std::vector<MouvementLu> lignes;
+    if (garde && journauxGardes.lire(codeMagasin, codeProduit, lignes)) {
+        for (const MouvementLu& lu : lignes) rejouerLigne(lu);
+    } else {
+        PROD.close();
+        PROD.setTexte("prod", codeProduit);
+        PROD.setTexte("mag", codeMagasin);
+        PROD.open();
+        const LecteurJournal lecteur(PROD);
+        for (; !PROD.eof(); PROD.next()) {
+            lecteur.lire(lu_.ligne);
+            lu_.nuls = lecteur.nuls();
+            rejouerLigne(lu_);
+            if (garde) lignes.push_back(lu_);
         }
     }
     bilan.coutApres = etat_.Pmup.versReel();
@@ -320,5 +386,11 @@ BilanProduit TForm1::rejouer(const std::string& codeProduit, const std::string& 
     upstock.execute();
     // A product without a stock row in the store has none to change.
     bilan.stockModifie = upstock.lignesTouchees() > 0 || bilan.stockModifie;
+    if (garde) {
+        if (auto apres = journalApres(*this, std::move(lignes), ecrits))
+            journauxGardes.garder(codeMagasin, codeProduit, *apres);
+        else
+            journauxGardes.oublier(codeMagasin, codeProduit);
+    }
     return bilan;
 }

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -50,6 +50,13 @@ public:
     static constexpr std::size_t kSuivisAuPlus = 50000;
     // The statement, the document and, for a finished line's cost, the line.
     using Cle = std::tuple<const Executeur*, std::int32_t, std::int32_t>;
+    struct Hachage {
+        std::size_t operator()(const Cle& cle) const {
+            const auto [instruction, numero, ordre] = cle;
+            return std::hash<const Executeur*>()(instruction) ^
+                   std::hash<std::uint64_t>()((std::uint64_t(std::uint32_t(numero)) << 32) | std::uint32_t(ordre));
+        }
+    };
     void suivre() { aJour_.emplace(); }
     void arreter() { aJour_.reset(); }
     void oublier() {
@@ -66,20 +73,11 @@ public:
     }
 
 private:
-    std::optional<std::set<Cle>> aJour_;
+    std::optional<std::unordered_set<Cle, Hachage>> aJour_;
 };
 
 // The totals followed for as long as it lives: a run's work.
-class SuiviTotaux {
-public:
-    explicit SuiviTotaux(TotauxAJour& totaux) : totaux_(totaux) { totaux_.suivre(); }
-    ~SuiviTotaux() { totaux_.arreter(); }
-    SuiviTotaux(const SuiviTotaux&) = delete;
-    SuiviTotaux& operator=(const SuiviTotaux&) = delete;
-
-private:
-    TotauxAJour& totaux_;
-};
+using SuiviTotaux = Suivi<TotauxAJour>;
 
 // The product list as it stands after start-up: every product, managed or not.
 inline constexpr const char* kSqlProduitsDemarrage =
@@ -199,6 +197,13 @@ public:
                          "cast(totalht+tva as type of column bon_transf.totalttc);"};
 
     TotauxAJour totauxAJour;
+    JournauxGardes journauxGardes;
+    // Work undone (a product started again or passed over): what the run knew of totals and journals is
+    // forgotten, another user's work having perhaps been committed meanwhile.
+    void oublierCeQueLeRunSait() {
+        totauxAJour.oublier();
+        journauxGardes.oublier();
+    }
 
     // Prepares every statement of a product's recalculation, so that a database lacking a table or a column
     // the recalculation needs fails before anything is written; before the journal's first preparation on the
@@ -219,5 +224,5 @@ private:
 
     EtatCout etat_;
     EtatCout ouverture_;
-    LigneMouvement ligne_;
+    MouvementLu lu_;
 };

@@ -1,6 +1,7 @@
 // The movement journal of one product in one store, on a company database built for each case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -179,6 +180,101 @@ TEST_F(JournalTest, TransfertDansLeMemeMagasinEntreePuisSortie) {
     soc.ligneTransfert(1, "P", 2, 3);
     const std::vector<Attendu> attendu = {{"00BT", 2, 3, "2026-01-01", 1, 0, 0}, {"70BT", 2, 3, "2026-01-01", 1, 0, 0}};
     EXPECT_EQ(journal("P", "M1"), attendu);
+}
+
+// What a company run keeps of the journals: the rows as read, only while followed, the received lines of one
+// transfer taking its new price, never a journal whose order the engine chooses, and no more rows than its bound.
+TEST(JournauxGardes, GardesRelusMisAJourEtBornes) {
+    const auto ligne = [](const char* piece, const char* date, std::int32_t numbon, double puht) {
+        return MouvementLu{{piece, 2.5, puht, date, "P", numbon, 3, 4}, {}};
+    };
+    std::vector<MouvementLu> lignes = {ligne("00BT", "2026-01-01", 7, 1.25), ligne("70BT", "2026-01-01", 7, 2),
+                                       ligne("00BT", "2026-01-02", 8, 3), ligne("10BE", "2026-01-02", 7, 3.5),
+                                       ligne("40BL", "2026-01-02", 7, 4)};
+    lignes[0].nuls = {true, true};
+    lignes[2].nuls.PUHT = true;
+    using Champs = std::tuple<std::string, double, double, std::string, int, int, int, bool, bool>;
+    const auto champs = [](const std::vector<MouvementLu>& l) {
+        std::vector<Champs> c;
+        for (const auto& [m, nuls] : l) {
+            EXPECT_EQ(m.C_PRODUIT, "P");
+            c.emplace_back(m.PIECE, m.QTE, m.PUHT, m.DATE_BON, m.NUMBON, m.ORDRE, m.ORDRE2, nuls.QTE, nuls.PUHT);
+        }
+        return c;
+    };
+    JournauxGardes journaux;
+    std::vector<MouvementLu> lues;
+    journaux.garder("M1", "P", lignes);
+    EXPECT_FALSE(journaux.lire("M1", "P", lues)) << "not followed";
+
+    journaux.suivre();
+    journaux.garder("M1", "P", lignes);
+    ASSERT_TRUE(journaux.lire("M1", "P", lues));
+    EXPECT_EQ(champs(lues), champs(lignes));
+    EXPECT_FALSE(journaux.lire("M2", "P", lues));
+
+    journaux.prixTransfertRecu("M1", "P", 7, 9.5);
+    journaux.prixTransfertRecu("M2", "P", 8, 9.5);
+    ASSERT_TRUE(journaux.lire("M1", "P", lues));
+    std::vector<std::pair<double, bool>> prix;
+    for (const MouvementLu& m : lues) prix.emplace_back(m.ligne.PUHT, m.nuls.PUHT);
+    EXPECT_EQ(prix, (std::vector<std::pair<double, bool>>{{9.5, false}, {2, false}, {3, true}, {3.5, false}, {4, false}}))
+        << "only the document's received line, no longer NULL";
+
+    // Rows of one day and kind in an order that matters and may change: two received lines, two deliveries of
+    // part of a ten-thousandth. Two whole deliveries leave the same state in either order; entries' lines are
+    // never rewritten, so they come in the same order.
+    const struct {
+        MouvementLu ligne;
+        bool garde;
+    } memeJour[] = {{ligne("00BT", "2026-01-01", 9, 5), false},
+                    {ligne("40BL", "2026-01-02", 9, 5), true},
+                    {ligne("10BE", "2026-01-02", 9, 5), true},
+                    {MouvementLu{{"40BL", 1.00005, 5, "2026-01-02", "P", 9, 1, 0}, {}}, false}};
+    for (const auto& c : memeJour) {
+        std::vector<MouvementLu> deux = lignes;
+        deux.insert(std::find_if(deux.begin(), deux.end(),
+                                 [&](const MouvementLu& l) {
+                                     return l.ligne.DATE_BON == c.ligne.ligne.DATE_BON &&
+                                            l.ligne.PIECE == c.ligne.ligne.PIECE;
+                                 }) + 1,
+                    c.ligne);
+        journaux.garder("M1", "P", lignes);
+        journaux.garder("M1", "P", deux);
+        EXPECT_EQ(journaux.lire("M1", "P", lues), c.garde) << c.ligne.ligne.PIECE << " " << c.ligne.ligne.QTE;
+    }
+    // Rows of several codes, a date not of the journal's form: read again.
+    for (const auto& [champ, valeur] : {std::pair{&LigneMouvement::C_PRODUIT, "p"}, {&LigneMouvement::DATE_BON, ""}}) {
+        std::vector<MouvementLu> autre = lignes;
+        autre.back().ligne.*champ = valeur;
+        journaux.garder("M1", "P", lignes);
+        journaux.garder("M1", "P", autre);
+        EXPECT_FALSE(journaux.lire("M1", "P", lues)) << valeur;
+    }
+
+    journaux.garder("M1", "P", lignes);
+    journaux.oublier("M1", "P");
+    EXPECT_FALSE(journaux.lire("M1", "P", lues));
+
+    // Up to the bound in journals of a thousand rows, then nothing more until some are dropped.
+    std::vector<MouvementLu> mille;
+    for (int jour = 1; jour <= 1000; ++jour) {
+        const std::string date = "2026-" + std::to_string(10 + jour / 28) + "-" + std::to_string(10 + jour % 28);
+        mille.push_back(ligne("10BE", date.c_str(), jour, 1));
+    }
+    const std::size_t journauxAuPlus = JournauxGardes::kLignesAuPlus / mille.size();
+    for (std::size_t i = 0; i < journauxAuPlus; ++i) journaux.garder("M1", "K" + std::to_string(i), mille);
+    EXPECT_TRUE(journaux.lire("M1", "K0", lues));
+    journaux.garder("M2", "K0", mille);
+    EXPECT_FALSE(journaux.lire("M2", "K0", lues)) << "past the bound";
+    journaux.oublier("M1", "K0");
+    journaux.garder("M2", "K0", mille);
+    EXPECT_TRUE(journaux.lire("M2", "K0", lues));
+    journaux.oublier();
+    EXPECT_FALSE(journaux.lire("M2", "K0", lues));
+    journaux.arreter();
+    journaux.garder("M1", "P", lignes);
+    EXPECT_FALSE(journaux.lire("M1", "P", lues));
 }
 
 }  // namespace

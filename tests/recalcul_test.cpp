@@ -139,6 +139,27 @@ TEST_F(RecalculTest, SortiesSeulementAuCoutDOuverture) {
     EXPECT_EQ(stock("ancpuht"), 1.46);
 }
 
+// A line is left alone when it holds its cost already; one without any (NULL reads as 0) takes a cost of 0, by a
+// replay as by a handler alone.
+TEST_F(RecalculTest, UneLigneSansCoutRecoitUnCoutNul) {
+    soc.stock("P", "M1", 0, 5);
+    soc.bonLivraison(1, "2026-01-01", "M1");
+    soc.ligneLivraison(1, 1, "P", 1, 1, std::nullopt);
+    soc.ligneLivraison(1, 2, "P", 1, 1, 0);
+    soc.bonSortie(2, "2026-01-02", "M1");
+    soc.ligneSortie(2, "P", 1, 1, std::nullopt);
+    soc.bonLivraison(3, "2026-01-02", "M1");
+    soc.ligneLivraison(3, 1, "Q", 1, 1, std::nullopt);
+    recalculer("P");
+    EXPECT_EQ(soc.compte("d_livr", "numbon = 1 and pmup = 0"), 2);
+    EXPECT_EQ(soc.reel("select puht from d_sort"), 0);
+    EXPECT_FALSE(soc.estNul("select puht from d_sort"));
+    TForm1 form1(dbsource);
+    EtatCout etat;
+    form1.Traite40BL(etat, {"40BL", 1, 0, "2026-01-02", "Q", 3, 1, 0});
+    EXPECT_FALSE(soc.estNul("select pmup from d_livr where numbon = 3"));
+}
+
 TEST_F(RecalculTest, SansLigneDeStockLesLignesSontQuandMemeReecrites) {
     soc.stock("P", "M2", 4, 4);
     soc.bonEntree(1, "2026-01-01", "M1");

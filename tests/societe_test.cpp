@@ -2,6 +2,8 @@
 // rounds; on small companies whose stores feed each other.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -137,6 +139,17 @@ protected:
         garnir(*soc, magasins[0], magasins[1], magasins[2], drapeau);
         return soc;
     }
+
+    // Two companies alike: one for the fixed point by hand, one for the company run.
+    std::array<std::unique_ptr<SocieteEssai>, 2> deuxSocietes(const std::function<void(SocieteEssai&)>& garnirUne) {
+        std::array<std::unique_ptr<SocieteEssai>, 2> bases;
+        for (auto& soc : bases) {
+            soc = std::make_unique<SocieteEssai>(dossier / ("soc" + std::to_string(bases_++)));
+            soc->entete("NON", {});
+            garnirUne(*soc);
+        }
+        return bases;
+    }
 };
 
 TEST_F(SocieteTest, LeRecalculDeLaSocieteAtteintLePointFixeDesRecalculsRepetes) {
@@ -183,31 +196,60 @@ TEST_F(SocieteTest, LeRecalculDeLaSocieteAtteintLePointFixeDesRecalculsRepetes) 
 // A finished product's line takes its cost from the store its components are consumed in: when that cost moves
 // in a later round, the finished product's store runs again, though no transfer into it moved.
 TEST_F(SocieteTest, UneLigneDeProductionQuiBougeRenvoieLeMagasinDuProduitFini) {
-    std::unique_ptr<SocieteEssai> bases[2];
-    for (auto& soc : bases) {
-        soc = std::make_unique<SocieteEssai>(dossier / ("soc" + std::to_string(bases_++)));
-        soc->entete("NON", {});
-        soc->magasin("B", "Atelier");
-        soc->magasin("C", "Magasin");
-        soc->produit("K", "Planche", "OUI", "X", 1);
-        soc->produit("F", "Banc", "OUI", "X", 1);
-        soc->stock("K", "B", 1, 0);
-        soc->stock("K", "C", 10, 5);
-        soc->stock("F", "C", 0, 0);
-        soc->bonEntree(1, "2026-01-01", "C");
-        soc->ligneEntree(1, 1, "K", 5, 1, 30);
-        soc->bonTransfert(2, "2026-01-02", "C", "B");
-        soc->ligneTransfert(2, "K", 2, 0);
-        soc->bonProduction(3, "2026-01-03", "C", "B");
-        soc->ligneProduction(3, 1, "F", 1, 1, 0);
-        soc->composantProduction(3, 1, 1, "K", 2, 0);
-    }
+    const auto bases = deuxSocietes([](SocieteEssai& soc) {
+        soc.magasin("B", "Atelier");
+        soc.magasin("C", "Magasin");
+        soc.produit("K", "Planche", "OUI", "X", 1);
+        soc.produit("F", "Banc", "OUI", "X", 1);
+        soc.stock("K", "B", 1, 0);
+        soc.stock("K", "C", 10, 5);
+        soc.stock("F", "C", 0, 0);
+        soc.bonEntree(1, "2026-01-01", "C");
+        soc.ligneEntree(1, 1, "K", 5, 1, 30);
+        soc.bonTransfert(2, "2026-01-02", "C", "B");
+        soc.ligneTransfert(2, "K", 2, 0);
+        soc.bonProduction(3, "2026-01-03", "C", "B");
+        soc.ligneProduction(3, 1, "F", 1, 1, 0);
+        soc.composantProduction(3, 1, 1, "K", 2, 0);
+    });
     pointFixeALaMain(*bases[0], {"B", "C"});
     const BilanSociete bilan = Batch(*bases[1]).societe();
     EXPECT_EQ(sansLesPrix(bases[1]->vidage()), sansLesPrix(bases[0]->vidage()));
     EXPECT_EQ(bases[1]->reel("select pmup from d_assemb where numbon = 3"), 40) << "two planks at C's cost of 20";
     ASSERT_EQ(bilan.tours.size(), 2u);
     EXPECT_EQ(bilan.tours[1].magasins, (std::vector<std::string>{"B", "C"})) << "C again for the moved finished line";
+}
+
+// A store run again reads back what its previous run wrote into its lines: the delivery's cost goes back to its
+// first value, and the return, whose cost it takes once the stock's cost is 0, takes the one written before.
+// A receives X from B, which comes after it by code: its first run takes the transfer's stale price of 5.
+TEST_F(SocieteTest, UnMagasinRecalculeDeNouveauRelitCeQueSonPassagePrecedentAEcrit) {
+    const auto bases = deuxSocietes([](SocieteEssai& soc) {
+        soc.magasin("A", "Boutique");
+        soc.magasin("B", "Entrepôt");
+        soc.produit("X", "Vis", "OUI", "X", 1);
+        soc.produit("Y", "Clou", "OUI", "X", 1);
+        soc.stock("X", "A", 0, 0);
+        soc.stock("X", "B", 0, 10);
+        soc.stock("Y", "A", 3, 4);
+        soc.stock("Y", "B", 0, 0);
+        soc.bonTransfert(1, "2026-01-01", "B", "A");
+        soc.ligneTransfert(1, "X", 2, 5);
+        soc.bonLivraison(2, "2026-01-02", "A");
+        soc.ligneLivraison(2, 1, "X", 2, 1, 0);
+        soc.bonRetour(3, "2026-01-03", "A");
+        soc.ligneRetour(3, 1, "X", 1, 1, 9);
+        soc.bonTransfert(4, "2026-01-05", "A", "B");
+        soc.ligneTransfert(4, "Y", 1, 3);
+    });
+    pointFixeALaMain(*bases[0], {"A", "B"});
+    const BilanSociete bilan = Batch(*bases[1]).societe();
+    EXPECT_EQ(sansLesPrix(bases[1]->vidage()), sansLesPrix(bases[0]->vidage()));
+    ASSERT_EQ(bilan.tours.size(), 2u);
+    EXPECT_EQ(bilan.tours[1].magasins, std::vector<std::string>{"A"});
+    EXPECT_EQ(bases[1]->reel("select pmup from d_livr where numbon = 2"), 0) << "back to the line's first cost";
+    EXPECT_EQ(bases[1]->reel("select pump from d_ret where numbon = 3"), 5) << "the cost A's first run wrote";
+    EXPECT_EQ(bases[1]->reel("select puht from stock where c_produit = 'X' and codemagasin = 'A'"), 5);
 }
 
 TEST_F(SocieteTest, ApresSonPremierPassageUnMagasinNeRefaitQueCeQueSesPrixEntrantsFontBouger) {
