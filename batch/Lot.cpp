@@ -38,13 +38,16 @@ void surLeSujet(const std::string& sujet, Etape etape) {
 constexpr const char* kListeProduits = "la liste des produits à recalculer";
 constexpr const char* kPrixADeriver = "les prix d'achat et de vente des produits ne sont pas encore dérivés";
 
-// The list's rows (fetching them all), or those of its products named.
-int compter(Requete& liste, const std::set<std::string>* seulement) {
-    if (!seulement) return liste.recordCount();
-    int nombre = 0;
+// The codes of the list's products in its order (fetching them all), or those of them named.
+std::vector<std::string> codesDe(Requete& liste) {
+    std::vector<std::string> codes;
     const int champ = liste.indiceChamp("C_PRODUIT");
-    for (liste.first(); !liste.eof(); liste.next()) nombre += static_cast<int>(seulement->count(liste.texte(champ)));
-    return nombre;
+    for (liste.first(); !liste.eof(); liste.next()) codes.push_back(liste.texte(champ));
+    return codes;
+}
+std::vector<std::string> parmi(std::vector<std::string> codes, const std::set<std::string>* seulement) {
+    if (seulement) std::erase_if(codes, [&](const std::string& code) { return !seulement->count(code); });
+    return codes;
 }
 
 void ouvrirListe(Requete& liste, std::string sql) {
@@ -268,12 +271,10 @@ void RecalculLot::preparerPortee(FenetreLot& fenetre) {
     }
 }
 
-void RecalculLot::passe(Requete& liste, const std::set<std::string>* seulement, int reste, FenetreLot& fenetre,
-                        const std::string& drapeau, Validations& validations) {
-    const int champ = liste.indiceChamp("C_PRODUIT");
-    for (liste.first(); !liste.eof(); liste.next()) {
-        const std::string code = liste.texte(champ);
-        if (seulement && !seulement->count(code)) continue;
+void RecalculLot::passe(const std::vector<std::string>& codes, FenetreLot& fenetre, const std::string& drapeau,
+                        Validations& validations) {
+    int reste = static_cast<int>(codes.size());
+    for (const std::string& code : codes) {
         fenetre.produitCommence(code);
         recalculer(code, drapeau, fenetre, validations);
         fenetre.produitsRestants(--reste);
@@ -384,12 +385,12 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
         Validations validations(transaction, validation_, apercu_, verrous_.attente > 0 || verrous_.passerBloques,
                                 enregistres_);
         if (oui) {
-            int produits = 0;
+            std::vector<std::string> produits;
             std::string drapeau;
             surLeSujet(kListeProduits, [&] {
-                produits = compter(form1_.produit, aRefaire_ ? &aRefaire_->premierePasse : nullptr);
-                fenetre.passeCommence(1, produits);
-                fenetre.produitsRestants(produits);
+                produits = parmi(codesDe(form1_.produit), aRefaire_ ? &aRefaire_->premierePasse : nullptr);
+                fenetre.passeCommence(1, static_cast<int>(produits.size()));
+                fenetre.produitsRestants(static_cast<int>(produits.size()));
                 datam_.entete.open();
                 drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
             });
@@ -397,23 +398,27 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
             if (controles_)
                 surLeSujet("les lignes que le recalcul laisse de côté",
                            [&] { horsJournal_ = form1_.LireHorsJournal(magasin_); });
-            passe(form1_.produit, aRefaire_ ? &aRefaire_->premierePasse : nullptr, produits, fenetre, drapeau,
-                  validations);
+            passe(produits, fenetre, drapeau, validations);
             // A preview writes nothing: it announces nothing as done.
             if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup effectuée !");
 
-            int finis = 0;
+            std::vector<std::string> finis;
             surLeSujet("la liste des produits finis", [&] {
-                niveau1.open();
-                finis = compter(niveau1, aRefaire_ ? &aRefaire_->secondePasse : nullptr);
+                if (produitsFinisDonnes_) {
+                    produitsFinis_ = *produitsFinisDonnes_;
+                } else {
+                    niveau1.open();
+                    produitsFinis_ = codesDe(niveau1);
+                }
+                finis = parmi(produitsFinis_, aRefaire_ ? &aRefaire_->secondePasse : nullptr);
             });
-            if (finis > 0) {
+            if (!finis.empty()) {
                 if (!apercu_)
                     fenetre.informer("Quelque produits ont contribué à la production .Reclaculer le Pmup pour les "
                                      "produits finis");
-                fenetre.passeCommence(2, finis);
-                fenetre.produitsRestants(finis);
-                passe(niveau1, aRefaire_ ? &aRefaire_->secondePasse : nullptr, finis, fenetre, drapeau, validations);
+                fenetre.passeCommence(2, static_cast<int>(finis.size()));
+                fenetre.produitsRestants(static_cast<int>(finis.size()));
+                passe(finis, fenetre, drapeau, validations);
                 if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup Pour les produits finis  effectuée !");
             }
         }

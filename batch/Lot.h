@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Rapport.h"
 #include "Requete.h"
@@ -128,6 +129,10 @@ public:
     // A store's run again in a whole-company run: of the products its scope gives each pass, only those named
     // here; the others' values could not change.
     void setARefaire(std::optional<ProduitsARefaire> produits) { aRefaire_ = std::move(produits); }
+    // The finished products' list of the store's first run in a whole-company run (no run writes what it is
+    // made of), instead of reading it again; and the list the last run used.
+    void setProduitsFinis(std::vector<std::string> codes) { produitsFinisDonnes_ = std::move(codes); }
+    const std::vector<std::string>& produitsFinis() const { return produitsFinis_; }
     // Checks every product's replay with these rules, none when empty: the report then holds their anomalies.
     void setControles(std::optional<ReglesControle> regles) { controles_ = std::move(regles); }
     // The price statements alone, from the costs of that store, committed together.
@@ -157,9 +162,9 @@ private:
     void executerPasses(FenetreLot& fenetre);
     // Prepares every statement the run executes, before anything is written.
     void preparerInstructions();
-    // Recalculates every product of the list (of those to do again, when named), counting down from reste.
-    void passe(Requete& liste, const std::set<std::string>* seulement, int reste, FenetreLot& fenetre,
-               const std::string& drapeau, Validations& validations);
+    // Recalculates the products in order, counting down.
+    void passe(const std::vector<std::string>& codes, FenetreLot& fenetre, const std::string& drapeau,
+               Validations& validations);
     // One product, whole or not at all: started again while another user's lock ends in time, passed over
     // when it does not and the run is to go on.
     void recalculer(const std::string& code, const std::string& drapeau, FenetreLot& fenetre,
@@ -174,6 +179,8 @@ private:
     Validation validation_;
     Verrous verrous_;
     std::optional<ProduitsARefaire> aRefaire_;
+    std::optional<std::vector<std::string>> produitsFinisDonnes_;
+    std::vector<std::string> produitsFinis_;
     bool apercu_ = false;
     bool parmiLesMagasins_ = false;
     bool prixEnFin_ = true;

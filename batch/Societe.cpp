@@ -294,7 +294,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
         std::set<std::string> aRecalculer(groupe.begin(), groupe.end());
         // By store, the products whose incoming prices moved since its last run; a store not yet run runs whole.
         std::map<std::string, std::set<std::string>> bouges;
-        std::set<std::string> dejaRecalcules;
+        std::map<std::string, std::vector<std::string>> finisDuMagasin;  // by store run once
         std::set<std::string> enMouvement;  // the lines into the group its last round changed
         for (int tour = 1; !aRecalculer.empty(); ++tour) {
             if (tour > choix.toursMax) {
@@ -337,7 +337,10 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 lot.setVerrous(verrous_);
                 lot.setControles(controles_);
                 lot.setParmiLesMagasins(magasin == bilan.magasinPrix);
-                if (!dejaRecalcules.insert(magasin).second) lot.setARefaire(aRefaire(bouges[magasin], finisDe));
+                if (const auto finis = finisDuMagasin.find(magasin); finis != finisDuMagasin.end()) {
+                    lot.setARefaire(aRefaire(bouges[magasin], finisDe));
+                    lot.setProduitsFinis(finis->second);
+                }
                 bouges.erase(magasin);
                 const std::string avant = bilan.executions > 1
                                               ? " ; les magasins recalculés avant restent enregistrés.\n"
@@ -353,6 +356,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                     throw std::runtime_error("Recalcul de tous les magasins arrêté " + ou + avant + erreur.what());
                 }
                 ajouter(rapport_, lot.rapport());
+                finisDuMagasin.emplace(magasin, lot.produitsFinis());
                 // The prices this run changed send their destination stores of the group round again.
                 for (auto& [cle, p] : lirePrixCroises(datam_.dbsource, magasin)) {
                     PrixCroise& avant = prix[cle];
