@@ -38,13 +38,14 @@ void surLeSujet(const std::string& sujet, Etape etape) {
 constexpr const char* kListeProduits = "la liste des produits à recalculer";
 constexpr const char* kPrixADeriver = "les prix d'achat et de vente des produits ne sont pas encore dérivés";
 
-// The codes of the list's products in its order (fetching them all), or those of them named.
+// The codes of the list's products in its order (fetching them all).
 std::vector<std::string> codesDe(Requete& liste) {
     std::vector<std::string> codes;
     const int champ = liste.indiceChamp("C_PRODUIT");
     for (liste.first(); !liste.eof(); liste.next()) codes.push_back(liste.texte(champ));
     return codes;
 }
+// The codes, or those of them named.
 std::vector<std::string> parmi(std::vector<std::string> codes, const std::set<std::string>* seulement) {
     if (seulement) std::erase_if(codes, [&](const std::string& code) { return !seulement->count(code); });
     return codes;

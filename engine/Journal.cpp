@@ -213,6 +213,13 @@ std::optional<std::int32_t> dateEnEntier(const std::string& date) {
     return valeur;
 }
 
+// A piece code's place in kCodesPiece, as a kept row holds it; none for a code not there.
+constexpr std::optional<std::uint8_t> placeDuCode(std::string_view piece) {
+    for (std::size_t i = 0; i < kCodesPiece.size(); ++i)
+        if (kCodesPiece[i] == piece) return static_cast<std::uint8_t>(i);
+    return std::nullopt;
+}
+
 }  // namespace
 
 void JournauxGardes::garder(const std::string& magasin, const std::string& produit,
@@ -236,11 +243,11 @@ void JournauxGardes::garder(const std::string& magasin, const std::string& produ
     Journal journal{lignes.empty() ? produit : lignes.front().ligne.C_PRODUIT, {}};
     journal.lignes.reserve(lignes.size());
     for (const auto& [ligne, nuls] : lignes) {
-        const auto piece = std::find(kCodesPiece.begin(), kCodesPiece.end(), ligne.PIECE);
+        const auto piece = placeDuCode(ligne.PIECE);
         const auto date = dateEnEntier(ligne.DATE_BON);
-        if (piece == kCodesPiece.end() || ligne.C_PRODUIT != journal.produit || !date) return;
-        journal.lignes.push_back({ligne.QTE, ligne.PUHT, ligne.NUMBON, ligne.ORDRE, ligne.ORDRE2, *date,
-                                  static_cast<std::uint8_t>(piece - kCodesPiece.begin()), nuls.QTE, nuls.PUHT});
+        if (!piece || ligne.C_PRODUIT != journal.produit || !date) return;
+        journal.lignes.push_back(
+            {ligne.QTE, ligne.PUHT, ligne.NUMBON, ligne.ORDRE, ligne.ORDRE2, *date, *piece, nuls.QTE, nuls.PUHT});
     }
     lignes_ += journal.lignes.size();
     journaux_->emplace(std::pair(magasin, produit), std::move(journal));
@@ -251,8 +258,7 @@ void JournauxGardes::prixTransfertRecu(const std::string& magasin, const std::st
     if (!journaux_) return;
     const auto journal = journaux_->find({magasin, produit});
     if (journal == journaux_->end()) return;
-    const auto recu = static_cast<std::uint8_t>(std::find(kCodesPiece.begin(), kCodesPiece.end(), kTransfertRecu) -
-                                                kCodesPiece.begin());
+    constexpr std::uint8_t recu = *placeDuCode(kTransfertRecu);
     for (Ligne& ligne : journal->second.lignes)
         if (ligne.piece == recu && ligne.numbon == numbon) {
             ligne.puht = prix;
