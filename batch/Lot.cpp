@@ -379,9 +379,14 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
     if (fenetre.arretDemande()) throw ErreurArret("Recalcul arrêté à la demande avant de commencer : rien n'est modifié.");
     recalculFait_ = oui;
     {
-        // A preview's writes go with it, and the totals it knows of.
+        // A preview's writes go with it, and the totals and lines' values before it that it knows of; a store's
+        // run in a whole company's run follows them with the company's.
         std::optional<SuiviTotaux> suivi;
-        if (!parmiLesMagasins_ || apercu_) suivi.emplace(form1_.totauxAJour);
+        std::optional<SuiviValeursAvant> suiviAvant;
+        if (!parmiLesMagasins_ || apercu_) {
+            suivi.emplace(form1_.totauxAJour);
+            suiviAvant.emplace(form1_.valeursAvant);
+        }
         TransactionExplicite transaction(datam_.dbsource, verrous_.attente);
         Validations validations(transaction, validation_, apercu_, verrous_.attente > 0 || verrous_.passerBloques,
                                 enregistres_);

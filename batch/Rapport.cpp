@@ -165,10 +165,10 @@ std::string compteAnomalies(const TotauxRapport& t) {
 bool estModifie(const BilanProduit& bilan) { return bilan.stockModifie || bilan.lignesModifiees > 0; }
 
 void prolonger(BilanProduit& premier, BilanProduit suivant) {
+    // The lines are measured by the later replay, which meets every one of them against its value before the
+    // run; the stock row's value before is the first replay's.
     suivant.coutAvant = premier.coutAvant;
     suivant.quantiteBase = premier.quantiteBase;
-    suivant.lignesModifiees = std::max(suivant.lignesModifiees, premier.lignesModifiees);
-    suivant.plusGrandEcart = std::max(suivant.plusGrandEcart, premier.plusGrandEcart);
     suivant.stockModifie = suivant.stockModifie || premier.stockModifie;
     premier = std::move(suivant);
 }

@@ -288,6 +288,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
     if (!recalculFait_) return bilan;
 
     const SuiviTotaux suivi(form1_.totauxAJour);
+    const SuiviValeursAvant suiviAvant(form1_.valeursAvant);
     for (const std::vector<std::string>& groupe : bilan.groupes) {
         // The group's store runs keep their journals for the products they run again.
         const SuiviJournaux journaux(form1_.journauxGardes);

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr long kFinDesLignes = 100;
+// The longest text a parameter can carry: its length is a signed 16-bit count.
+constexpr std::size_t kTexteAuPlus = std::numeric_limits<short>::max();
 
 XSQLDA* da(const std::unique_ptr<char[]>& tampon) { return reinterpret_cast<XSQLDA*>(tampon.get()); }
 
@@ -139,35 +141,57 @@ void Instruction::relacher() noexcept {
 void Instruction::preparer() {
     if (poignee_) return;
     if (!connexion_.connected()) throw ErreurBase("La connexion à la base de données n'est pas ouverte");
+    // Owned here until every step has succeeded: a preparation that fails leaves the statement unprepared,
+    // to be prepared afresh at its next use rather than bound through buffers it never described.
+    PoigneeInstruction poignee = allouer();
+    const std::uint32_t instruction = poignee.valeur();
+    preparerTexte(instruction);
+    select_ = estUnSelect(instruction);
+    decrireParametres(instruction);
+    disposerLigne();
+    poignee_ = std::move(poignee);
+    if (Observateur* observateur = connexion_.observateur()) observateur->preparation(sql_, plan());
+}
+
+PoigneeInstruction Instruction::allouer() {
     ISC_STATUS_ARRAY statut;
     isc_db_handle attachement = connexion_.poigneeAttachement();
     isc_stmt_handle instruction = 0;
     api().allouer(statut, &attachement, &instruction);
     verifier(statut);
-    poignee_ = PoigneeInstruction(instruction);
+    return PoigneeInstruction(instruction);
+}
 
+void Instruction::preparerTexte(std::uint32_t poignee) {
+    isc_stmt_handle instruction = poignee;
+    ISC_STATUS_ARRAY statut;
     sortie_ = nouveauDescripteur(20);
     // Literals in the text reach the database in its code page, like bound texts.
     const std::string texte = versWindows1252(positionnel_.texte);
     isc_tr_handle transaction = connexion_.transactionCourante();
     api().preparer(statut, &transaction, &instruction, 0, texte.c_str(), SQL_DIALECT_V6, da(sortie_));
-    if (statut[0] == 1 && statut[1]) {
-        relacher();
-        verifier(statut);
-    }
+    verifier(statut);
     if (da(sortie_)->sqld > da(sortie_)->sqln) {
         sortie_ = nouveauDescripteur(da(sortie_)->sqld);
         api().decrireColonnes(statut, &instruction, 1, da(sortie_));
         verifier(statut);
     }
+}
 
+bool Instruction::estUnSelect(std::uint32_t poignee) {
+    isc_stmt_handle instruction = poignee;
     static const char demande[] = {isc_info_sql_stmt_type};
     char reponse[16] = {};
+    ISC_STATUS_ARRAY statut;
     api().infoSql(statut, &instruction, sizeof demande, demande, sizeof reponse, reponse);
     verifier(statut);
     const int type = reponse[0] == isc_info_sql_stmt_type ? reponse[3] : 0;
-    select_ = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+    return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+}
 
+void Instruction::decrireParametres(std::uint32_t poignee) {
+    isc_stmt_handle instruction = poignee;
+    ISC_STATUS_ARRAY statut;
     const short nombreParametres = static_cast<short>(positionnel_.noms.size());
     entree_ = nouveauDescripteur(nombreParametres);
     api().decrireParametres(statut, &instruction, 1, da(entree_));
@@ -182,7 +206,9 @@ void Instruction::preparer() {
     tamponsParametres_.assign(static_cast<std::size_t>(nombreParametres), 0);
     indicateursParametres_.assign(static_cast<std::size_t>(nombreParametres), 0);
     tamponNul_.assign(static_cast<std::size_t>(plusLong), 0);
+}
 
+void Instruction::disposerLigne() {
     colonnes_.clear();
     std::size_t taille = 0;
     XSQLDA* sortie = da(sortie_);
@@ -209,7 +235,6 @@ void Instruction::preparer() {
         v.sqldata = ligne_.data() + c.donnees;
         v.sqlind = reinterpret_cast<short*>(ligne_.data() + c.indicateur);
     }
-    if (Observateur* observateur = connexion_.observateur()) observateur->preparation(sql_, plan());
 }
 
 std::string Instruction::plan() {
@@ -248,6 +273,12 @@ void Instruction::lier(const Parametres& parametres) {
                 indicateur = -1;
                 break;
             case Parametres::Type::Texte:
+                // The length travels as 16 bits: a longer text would be cut or overrun the client's buffer.
+                if (valeur.texte.size() > kTexteAuPlus)
+                    throw ErreurBase("Texte trop long pour le paramètre « " + positionnel_.noms[i] + " » : " +
+                                         std::to_string(valeur.texte.size()) + " octets, " +
+                                         std::to_string(kTexteAuPlus) + " au plus.",
+                                     {isc_string_truncation});
                 v.sqltype = SQL_TEXT | 1;
                 v.sqllen = static_cast<short>(valeur.texte.size());
                 v.sqldata = const_cast<char*>(valeur.texte.data());

@@ -66,6 +66,13 @@ private:
         short longueur = 0;
     };
 
+    // The steps of preparer(), on the statement's handle.
+    PoigneeInstruction allouer();
+    void preparerTexte(std::uint32_t instruction);
+    bool estUnSelect(std::uint32_t instruction);
+    void decrireParametres(std::uint32_t instruction);
+    void disposerLigne();
+
     void lier(const Parametres& parametres);
     void relacher() noexcept;
 

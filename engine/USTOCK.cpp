@@ -100,7 +100,7 @@ TotauxAJour::Cle cleDuTotal(TForm1& form, const Etape& total, const LigneMouveme
 }
 
 // A line's cost as its statement names it: by document and line, component line, or product.
-using CleLigne = std::tuple<const Executeur*, std::int32_t, std::int32_t, std::int32_t>;
+using CleLigne = ValeursAvantLeRun::Cle;
 CleLigne cleDeLigne(TForm1& form, const Etape& etape, const LigneMouvement& ligne) {
     const Executeur* instruction = &(form.*etape.instruction);
     switch (etape.liaison) {
@@ -117,10 +117,10 @@ CleLigne cleDeLigne(TForm1& form, const Etape& etape, const LigneMouvement& lign
 using CoutsEcrits = std::map<CleLigne, double>;
 
 // Writes a step's statement; for a line's cost, counts it in the account when the value it receives, as
-// the column holds it, differs from the one the line held (which the journal row read), and notes it in
-// ecrits. A line that holds its cost already is left alone: its statement, which writes only a value that
-// differs, would touch nothing. A total the run set from lines it has not changed since is passed over; a
-// line's cost that changes makes its total due again.
+// the column holds it, differs from the one the line held before the run, and notes it in ecrits. A line that
+// holds its cost already (the value the journal row read) is left alone: its statement, which writes only a
+// value that differs, would touch nothing. A total the run set from lines it has not changed since is passed
+// over; a line's cost that changes makes its total due again.
 void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const MouvementLu& lu, BilanProduit* bilan,
             CoutsEcrits* ecrits) {
     const LigneMouvement& ligne = lu.ligne;
@@ -136,12 +136,17 @@ void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const Mouvem
     if (coutDeLigne) {
         instruction.preparer();  // the column's type
         const double ecrit = instruction.commeLaColonne("p", cout);
-        if (ecrits) (*ecrits)[cleDeLigne(form, etape, ligne)] = ecrit;
-        if (ecrit == ligne.PUHT && !lu.nuls.PUHT) return;
-        if (bilan && ecrit != ligne.PUHT) {
-            ++bilan->lignesModifiees;
-            bilan->plusGrandEcart = std::max(bilan->plusGrandEcart, std::fabs(ecrit - ligne.PUHT));
+        const CleLigne cle = cleDeLigne(form, etape, ligne);
+        if (ecrits) (*ecrits)[cle] = ecrit;
+        if (bilan) {
+            const double avant = form.valeursAvant.avant(ligne.C_PRODUIT, cle, ligne.PUHT);
+            if (ecrit != avant) {
+                ++bilan->lignesModifiees;
+                bilan->plusGrandEcart = std::max(bilan->plusGrandEcart, std::fabs(ecrit - avant));
+            }
         }
+        if (ecrit == ligne.PUHT && !lu.nuls.PUHT) return;
+        if (ecrit != ligne.PUHT) form.valeursAvant.change(ligne.C_PRODUIT, cle, ligne.PUHT);
         instruction.setReel("p", cout);
     }
     instruction.setEntier("num", ligne.NUMBON);

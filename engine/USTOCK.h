@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -27,8 +28,8 @@ struct BilanProduit {
     double coutApres = 0;              // the final running cost
     double quantiteBase = 0;           // the stock row's quantity, which the replay does not write
     double quantiteRecalculee = 0;     // the final running quantity
-    int lignesModifiees = 0;           // outgoing and returned lines whose cost changed
-    double plusGrandEcart = 0;         // the largest change of one of them
+    int lignesModifiees = 0;           // outgoing and returned lines whose cost differs from before the run
+    double plusGrandEcart = 0;         // the largest difference of one of them
     bool stockModifie = false;         // the stock row's costs or the product's purchase price took a new value
     std::vector<Anomalie> anomalies;   // what the checks found in the replay, when they ran
 };
@@ -78,6 +79,43 @@ private:
 
 // The totals followed for as long as it lives: a run's work.
 using SuiviTotaux = Suivi<TotauxAJour>;
+
+// While a run follows them: what the lines it changed held before it, so that a product replayed again (in the
+// finished products' pass, or in a later round of a whole company's run) is measured against the values before
+// the run rather than against what its earlier replay wrote. Not followed, a line's value before is the one read.
+class ValeursAvantLeRun {
+public:
+    // A line's statement and its key in the product's journal: document, line, component line (a transfer's or
+    // an exit voucher's lines of the product are told apart by document alone).
+    using Cle = std::tuple<const Executeur*, std::int32_t, std::int32_t, std::int32_t>;
+    struct Hachage {
+        std::size_t operator()(const Cle& cle) const {
+            const auto [instruction, numero, ordre, ordre2] = cle;
+            return std::hash<const Executeur*>()(instruction) ^
+                   std::hash<std::uint64_t>()((std::uint64_t(std::uint32_t(numero)) << 32) | std::uint32_t(ordre)) ^
+                   (std::size_t(std::uint32_t(ordre2)) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    void suivre() { avant_.emplace(); }
+    void arreter() { avant_.reset(); }
+    // What the product's line held before the run: what was kept of it, else what it holds now.
+    double avant(const std::string& produit, const Cle& cle, double lue) const {
+        if (!avant_) return lue;
+        const auto lignes = avant_->find(produit);
+        if (lignes == avant_->end()) return lue;
+        const auto valeur = lignes->second.find(cle);
+        return valeur == lignes->second.end() ? lue : valeur->second;
+    }
+    // The run changes the product's line, which held that value: kept the first time only.
+    void change(const std::string& produit, const Cle& cle, double lue) {
+        if (avant_) (*avant_)[produit].emplace(cle, lue);
+    }
+
+private:
+    std::optional<std::unordered_map<std::string, std::unordered_map<Cle, double, Hachage>>> avant_;
+};
+
+using SuiviValeursAvant = Suivi<ValeursAvantLeRun>;
 
 // The product list as it stands after start-up: every product, managed or not.
 inline constexpr const char* kSqlProduitsDemarrage =
@@ -198,6 +236,7 @@ public:
 
     TotauxAJour totauxAJour;
     JournauxGardes journauxGardes;
+    ValeursAvantLeRun valeursAvant;
     // Work undone (a product started again or passed over): what the run knew of totals and journals is
     // forgotten, another user's work having perhaps been committed meanwhile.
     void oublierCeQueLeRunSait() {

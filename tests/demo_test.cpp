@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -201,6 +203,69 @@ TEST_F(DemoTest, LesControlesTrouventLHistoireDeLaDemoEtRienDAutre) {
                 EXPECT_EQ(nombre, 15);
             }
         }
+}
+
+// The lines whose cost a run writes, as the products' journals in the store hold them: by product, kind,
+// document, line and component line, each key with its rows' costs.
+using CoutsDesLignes = std::map<std::tuple<std::string, std::string, int, int, int>, std::vector<double>>;
+CoutsDesLignes coutsDesLignes(TForm1& form1, const std::vector<std::string>& produits, const std::string& magasin) {
+    const std::set<std::string> coutEcrit = {"30RE", "31RE", "40BL", "41BL", "50CO", "60BS", "70BT"};
+    CoutsDesLignes couts;
+    for (const std::string& produit : produits)
+        for (const auto& [l, etat] : form1.HistoriqueProduit(produit, magasin).mouvements)
+            if (coutEcrit.count(l.PIECE)) couts[{produit, l.PIECE, l.NUMBON, l.ORDRE, l.ORDRE2}].push_back(l.PUHT);
+    for (auto& [cle, valeurs] : couts) std::sort(valeurs.begin(), valeurs.end());
+    return couts;
+}
+
+// Every product's lines changed and largest change, in the report of a preview and of the real run that follows,
+// equal what a dump of the lines before and after the run shows: also for the finished products recalculated in
+// both passes, whose second replay reads what the first wrote.
+TEST_F(DemoTest, LEcartDuRapportEstCeluiDUnVidageAvantEtApres) {
+    const auto dossier = dossier_->chemin() / "ecart";
+    creerDemo(dossier, kGraineDemo);
+    for (const std::string& societe : kSocietes) {
+        Tdatam datam("", nullptr);
+        connecterSociete(datam.dbsource, dossier, societe);
+        TForm1 form1(datam.dbsource);
+        form1.produit.open();
+        std::vector<std::string> produits;
+        for (form1.produit.first(); !form1.produit.eof(); form1.produit.next())
+            produits.push_back(form1.produit.texte("C_PRODUIT"));
+        const CoutsDesLignes avant = coutsDesLignes(form1, produits, kMagasinVedette);
+
+        std::map<std::string, BilanProduit> rapports[2];
+        std::size_t finis = 0;
+        for (const bool apercu : {true, false}) {
+            RecalculLot lot(datam, form1);
+            lot.setApercu(apercu);
+            FenetreLotEssai fenetre;
+            fenetre.magasin = fenetre.nom = kMagasinVedette;
+            lot.appliquer(fenetre);
+            for (const LigneRapport& ligne : lot.rapport().produits) rapports[apercu][ligne.bilan.code] = ligne.bilan;
+            finis = lot.produitsFinis().size();
+        }
+        ASSERT_GT(finis, 0u) << societe << ": finished products recalculated in both passes";
+        const CoutsDesLignes apres = coutsDesLignes(form1, produits, kMagasinVedette);
+
+        std::map<std::string, std::pair<int, double>> vidage;  // by product: lines changed, largest change
+        for (const auto& [cle, valeurs] : avant) {
+            const std::vector<double>& nouvelles = apres.at(cle);
+            ASSERT_EQ(nouvelles.size(), valeurs.size());
+            auto& [lignes, ecart] = vidage[std::get<0>(cle)];
+            for (std::size_t i = 0; i < valeurs.size(); ++i)
+                if (nouvelles[i] != valeurs[i]) {
+                    ++lignes;
+                    ecart = std::max(ecart, std::fabs(nouvelles[i] - valeurs[i]));
+                }
+        }
+        for (const bool apercu : {true, false})
+            for (const auto& [code, bilan] : rapports[apercu]) {
+                const auto [lignes, ecart] = vidage[code];
+                EXPECT_EQ(bilan.lignesModifiees, lignes) << societe << " " << code << (apercu ? " (aperçu)" : "");
+                EXPECT_NEAR(bilan.plusGrandEcart, ecart, 1e-9) << societe << " " << code << (apercu ? " (aperçu)" : "");
+            }
+    }
 }
 
 TEST_F(DemoTest, LeJournalAfficheSeLitEnFrancais) {

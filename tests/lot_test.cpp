@@ -925,15 +925,17 @@ TEST_F(VerrouTest, UnVerrouQuiFinitPendantLAttenteReprendLeProduit) {
         const auto annulations = std::make_shared<CompteEtapes>();
         lot.datam.dbsource.setObservateur(annulations);
         auto verrou = verrouSurP4(nom);
-        // Ends the lock once the run's update of P4's stock row is running, that is waiting for the row.
+        // Ends the lock once the run's update of P4's stock row waits for the row: running is not enough, the
+        // update must have met the row, or the lock ends before it and nothing conflicts.
         std::thread autre([&] {
             AccesEssai moniteur(SocieteEssai::fichier(dossier / nom));
             moniteur.connexion().connect();
             // The server's monitoring tables hold still for a transaction: each look in one of its own.
             const auto attend = [&] {
                 TransactionExplicite regard(moniteur.connexion());
-                return moniteur.compte("mon$statements", "mon$state = 1 and mon$sql_text starting with "
-                                                         "'update stock'") > 0;
+                return moniteur.compte("mon$statements s join mon$record_stats r on r.mon$stat_id = s.mon$stat_id",
+                                       "s.mon$state = 1 and s.mon$sql_text starting with 'update stock' and "
+                                       "r.mon$record_waits > 0") > 0;
             };
             const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(50);
             while (!attend() && std::chrono::steady_clock::now() < limite)
