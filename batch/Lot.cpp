@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Explication.h"
+#include "Texte1252.h"
 #include "Transaction.h"
 #include "USTOCK.h"
 #include "base.h"
@@ -49,6 +50,28 @@ std::vector<std::string> codesDe(Requete& liste) {
 std::vector<std::string> parmi(std::vector<std::string> codes, const std::set<std::string>* seulement) {
     if (seulement) std::erase_if(codes, [&](const std::string& code) { return !seulement->count(code); });
     return codes;
+}
+
+// The width in characters of a text column, as the database defines it.
+constexpr const char* kSqlLargeurColonne =
+    "select coalesce(f.rdb$character_length, f.rdb$field_length) from rdb$relation_fields r join rdb$fields f on "
+    "f.rdb$field_name = r.rdb$field_source where r.rdb$relation_name = :table and r.rdb$field_name = :colonne";
+
+// A range bound longer than the codes the column holds is a choice to correct: the server would compare it, or
+// refuse a key that long, only after the run is under way.
+void verifierBornes(Connexion& base, const char* quoi, const char* table, const char* colonne,
+                    const std::vector<std::string>& bornes) {
+    Requete largeur(base, kSqlLargeurColonne);
+    largeur.setTexte("table", table);
+    largeur.setTexte("colonne", colonne);
+    surLeSujet(kListeProduits, [&] { largeur.open(); });
+    if (largeur.eof() || largeur.estNul(0)) return;
+    const auto auPlus = static_cast<std::size_t>(largeur.entier(0));
+    for (const std::string& borne : bornes)
+        if (const std::size_t longueur = versWindows1252(borne).size(); longueur > auPlus)
+            throw ErreurSaisie(std::string("Code de ") + quoi + " trop long : " + std::to_string(longueur) +
+                               " caractères, " + std::to_string(auPlus) + " au plus (" + table + "." + colonne +
+                               ")");
 }
 
 void ouvrirListe(Requete& liste, std::string sql) {
@@ -240,6 +263,8 @@ void RecalculLot::preparerPortee(FenetreLot& fenetre) {
         case PorteeTous:
             break;
         case PorteeFamilles: {
+            verifierBornes(datam_.dbsource, "famille", "PRODUIT", "FAMILLE",
+                           {fenetre.familleDebut(), fenetre.familleFin()});
             const std::string debut = codeSql(fenetre.familleDebut());
             const std::string fin = codeSql(fenetre.familleFin());
             ouvrirListe(form1_.produit, "Select * from produit where gere='OUI' and famille between '" + debut + "'" +
@@ -250,6 +275,8 @@ void RecalculLot::preparerPortee(FenetreLot& fenetre) {
             break;
         }
         case PorteeProduits: {
+            verifierBornes(datam_.dbsource, "produit", "PRODUIT", "C_PRODUIT",
+                           {fenetre.produitDebut(), fenetre.produitFin()});
             // Read before the list the product boxes pick from is closed.
             const std::string debut = codeSql(fenetre.produitDebut());
             const std::string fin = codeSql(fenetre.produitFin());

@@ -102,23 +102,62 @@ void ecrituresCommencent(Annulation annulation) { changerDePhase(Phase::Ecriture
 
 void ecrituresTerminees(int statut) { changerDePhase(Phase::Fin, Annulation(), statut); }
 
-std::string imprimable(const std::string& texte) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at i, 0 when the byte there starts none (RFC 3629: no overlong
+// form, no surrogate, nothing past U+10FFFF).
+std::size_t sequenceUtf8(const std::string& texte, std::size_t i) {
+    const auto octet = [&](std::size_t j) { return static_cast<unsigned char>(texte[j]); };
+    const unsigned char c = octet(i);
+    if (c < 0x80) return 1;
+    struct Forme {
+        unsigned char premierMin, premierMax;  // the leading byte
+        std::size_t longueur;
+        unsigned char secondMin, secondMax;  // the byte after it
+    };
+    static constexpr Forme kFormes[] = {
+        {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+        {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+        {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+    };
+    for (const Forme& forme : kFormes) {
+        if (c < forme.premierMin || c > forme.premierMax) continue;
+        if (i + forme.longueur > texte.size() || octet(i + 1) < forme.secondMin || octet(i + 1) > forme.secondMax)
+            return 0;
+        for (std::size_t j = 2; j < forme.longueur; ++j)
+            if (octet(i + j) < 0x80 || octet(i + j) > 0xBF) return 0;
+        return forme.longueur;
+    }
+    return 0;
+}
+
+std::string echapper(const std::string& texte, bool lignes) {
     std::string sortie;
-    for (std::size_t i = 0; i < texte.size(); ++i) {
+    char echappe[8];
+    for (std::size_t i = 0; i < texte.size();) {
         const auto c = static_cast<unsigned char>(texte[i]);
-        const bool c1 = c == 0xC2 && i + 1 < texte.size() && static_cast<unsigned char>(texte[i + 1]) < 0xA0;
-        char echappe[8] = {};
-        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F)
+        const std::size_t longueur = sequenceUtf8(texte, i);
+        if (longueur == 0 || c == 0x7F || (c < 0x20 && !(lignes && (c == '\n' || c == '\t')))) {
             std::snprintf(echappe, sizeof echappe, "\\x%02X", c);
-        else if (c1)
-            std::snprintf(echappe, sizeof echappe, "\\u%04X", static_cast<unsigned char>(texte[++i]));
-        if (echappe[0])
             sortie += echappe;
-        else
-            sortie += texte[i];
+            ++i;
+        } else if (c == 0xC2 && static_cast<unsigned char>(texte[i + 1]) < 0xA0) {  // a C1 control
+            std::snprintf(echappe, sizeof echappe, "\\u%04X", static_cast<unsigned char>(texte[i + 1]));
+            sortie += echappe;
+            i += 2;
+        } else {
+            sortie.append(texte, i, longueur);
+            i += longueur;
+        }
     }
     return sortie;
 }
+
+}  // namespace
+
+std::string imprimable(const std::string& texte) { return echapper(texte, true); }
+
+std::string imprimableSurUneLigne(const std::string& texte) { return echapper(texte, false); }
 
 bool TerminalLot::arretDemande() const { return surveillance().arretRecu; }
 

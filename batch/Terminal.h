@@ -27,9 +27,13 @@ void ecrituresCommencent(Annulation annulation);
 // The run is over and said, ending with that exit status: a signal now only ends the closing of the databases.
 void ecrituresTerminees(int statut);
 
-// The text with its control characters, but the line breaks and tabs, written as \xNN (or \uNNNN): a
-// message naming what a file or an argument held cannot drive the terminal.
+// The text with its control characters, but the line breaks and tabs, and the bytes of no well-formed UTF-8
+// character written as \xNN (a C1 control as \uNNNN): a message naming what a file or an argument held cannot
+// drive the terminal.
 std::string imprimable(const std::string& texte);
+// The same, line breaks and tabs escaped too: a one-line message echoing an argument cannot forge a line of a
+// log.
+std::string imprimableSurUneLigne(const std::string& texte);
 
 class TerminalLot final : public FenetreLot {
 public:

@@ -250,10 +250,14 @@ int main(int argc, char** argv) {
             throw ErreurUsage("pas de terminal pour confirmer le recalcul : ajoutez --oui");
         return executer(options);
     } catch (const ErreurUsage& erreur) {
-        std::fprintf(stderr, "pmupstock-lot : %s\nEssayez pmupstock-lot --help.\n", imprimable(erreur.what()).c_str());
+        std::fprintf(stderr, "pmupstock-lot : %s\nEssayez pmupstock-lot --help.\n",
+                     imprimableSurUneLigne(erreur.what()).c_str());
         return kUsage;
     } catch (const ErreurChoix& erreur) {
-        std::fprintf(stderr, "pmupstock-lot : %s\n", imprimable(erreur.what()).c_str());
+        std::fprintf(stderr, "pmupstock-lot : %s\n", imprimableSurUneLigne(erreur.what()).c_str());
+        return kUsage;
+    } catch (const ErreurSaisie& erreur) {
+        std::fprintf(stderr, "pmupstock-lot : %s\n", imprimableSurUneLigne(erreur.what()).c_str());
         return kUsage;
     } catch (const std::exception& erreur) {
         std::fflush(stdout);

@@ -55,10 +55,12 @@ ApiFirebird chargerApi() {
 
 }  // namespace
 
-const ApiFirebird& api() {
-    static const ApiFirebird instance = chargerApi();
+ApiFirebird& apiDesEssais() {
+    static ApiFirebird instance = chargerApi();
     return instance;
 }
+
+const ApiFirebird& api() { return apiDesEssais(); }
 
 void verifier(const ISC_STATUS* statut) {
     if (statut[0] != 1 || statut[1] == 0) return;

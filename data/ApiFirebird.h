@@ -30,6 +30,8 @@ struct ApiFirebird {
 
 // Throws ErreurBase naming the libraries tried when none loads.
 const ApiFirebird& api();
+// The same entry points, one of which a test replaces for a while to make the client library fail at that step.
+ApiFirebird& apiDesEssais();
 
 // Throws ErreurBase with the interpreted status vector when it holds an error.
 void verifier(const ISC_STATUS* statut);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "ApiFirebird.h"
 #include "Essai.h"
 #include "Explication.h"
 #include "Executeur.h"
@@ -124,6 +125,26 @@ TEST_F(BaseTest, ScriptArreteALaPremiereErreurEtGardeCeQuiAPrecede) {
 TEST_F(BaseTest, DerniereInstructionSansPointVirgule) {
     Executeur(cx, "insert into t (id) values (20);\ninsert into t (id) values (21)\n\n").execute();
     EXPECT_EQ(soc.compte("t", "id in (20, 21)"), 2);
+}
+
+// A preparation that fails after the server prepared the text leaves the statement unprepared: its next use
+// prepares it afresh, rather than binding through parameters it never described.
+TEST_F(BaseTest, UnePreparationInacheveeNeLaissePasLInstructionPreparee) {
+    Executeur ex(cx, "update t set nom = :nom where id = :id");
+    ApiFirebird& entrees = apiDesEssais();
+    const auto vraie = entrees.decrireParametres;
+    entrees.decrireParametres = [](ISC_STATUS* statut, isc_stmt_handle*, unsigned short, XSQLDA*) -> ISC_STATUS {
+        statut[0] = isc_arg_gds;
+        statut[1] = isc_net_read_err;
+        statut[2] = isc_arg_end;
+        return statut[1];
+    };
+    EXPECT_THROW(ex.preparer(), ErreurBase);
+    entrees.decrireParametres = vraie;
+    ex.setTexte("nom", "deux");
+    ex.setEntier("id", 2);
+    ex.execute();
+    EXPECT_EQ(soc.texte("select nom from t where id = 2"), "deux");
 }
 
 TEST_F(BaseTest, ParametreUtiliseTroisFoisEtParametreJamaisDonne) {

@@ -361,8 +361,20 @@ TEST_F(LotCommandeTest, ErreursDUsageEtDeChoixSansRienEcrire) {
         {"--societe LIBRE --magasin M1 --historique ZZZ", 2, "Produit inconnu : ZZZ"},
         {"--societe LIBRE --magasin M1 --historique ABCDEFGHIJKLMNOPQRSTU", 2,
          "Produit inconnu : ABCDEFGHIJKLMNOPQRSTU (ce code est plus long que ceux de la base)"},
-        // What an argument holds is shown, never obeyed by the terminal.
+        // What an argument holds is shown, never obeyed by the terminal nor read as a line of its own.
         {"--societe \"$(printf 'A\\033[2JB')\" --magasin M1 --oui", 2, "société inconnue : A\\x1B[2JB\n"},
+        {"--societe \"$(printf 'LEM\\nFAUSSE LIGNE')\" --magasin M1 --oui", 2,
+         "société inconnue : LEM\\x0AFAUSSE LIGNE\n"},
+        {"--societe \"$(printf 'A\\377B\\303')\" --magasin M1 --oui", 2, "société inconnue : A\\xFFB\\xC3\n"},
+        {"--societe LIBRE --magasin M1 --portee produits --de P1 --a $(printf 'Z%.0s' $(seq 5000)) --oui", 2,
+         "Code de produit trop long : 5000 caractères, 20 au plus (PRODUIT.C_PRODUIT)"},
+        {"--societe LIBRE --magasin M1 --portee familles --de $(printf 'A%.0s' $(seq 11)) --a Z --apercu", 2,
+         "Code de famille trop long : 11 caractères, 10 au plus (PRODUIT.FAMILLE)"},
+        // Past what the client library's 16-bit length can carry, and where it wraps to 0.
+        {"--societe LIBRE --magasin M1 --historique $(printf 'A%.0s' $(seq 32768))", 2,
+         "(ce code est plus long que ceux de la base)"},
+        {"--societe LIBRE --magasin M1 --historique $(printf 'A%.0s' $(seq 65536))", 2,
+         "(ce code est plus long que ceux de la base)"},
         {"--help", 0, "Usage : pmupstock-lot"},
     };
     for (const auto& c : cas) {
