@@ -68,6 +68,7 @@ IssueExecution executerRecalcul(Tdatam& datam, TForm1& form1, RecalculLot& lot, 
     try {
         fichier->ecrire(issue.rapport);
         issue.cheminRapport = fichier->chemin().string();
+        issue.rapportRemplace = fichier->remplace();
     } catch (const ErreurRapport& erreur) {
         issue.erreurRapport = erreur.what();
     }
@@ -82,7 +83,7 @@ std::string texteFin(const IssueExecution& issue) {
     if (termine) texte += avisBloques(issue.rapport.bloques);
     if (!issue.cheminRapport.empty())
         return texte + (termine ? "Rapport du recalcul : " : "Rapport du recalcul interrompu : ") + issue.cheminRapport +
-               "\n";
+               (issue.rapportRemplace ? " (il remplace le fichier qui portait ce nom)" : "") + "\n";
     return texte + (termine ? "Le recalcul est enregistré dans la base, mais son rapport n'a pas pu être écrit : "
                             : "Le rapport de ce qui est enregistré n'a pas pu être écrit : ") +
            issue.erreurRapport + "\n";

@@ -34,6 +34,7 @@ struct IssueExecution {
     TotauxRapport totaux;
     std::optional<BilanSociete> bilan;  // the whole company's order of the stores and rounds
     std::string cheminRapport;          // the report written; empty when none is
+    bool rapportRemplace = false;       // it took the place of a file of that name
     std::string erreurRapport;          // why the report due is not written
     std::string erreur;                 // why the run stopped
 };

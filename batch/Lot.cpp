@@ -106,11 +106,13 @@ Validation lireValidation(const std::string& texte) {
 // account.
 class RecalculLot::Validations {
 public:
-    Validations(TransactionExplicite& transaction, Validation validation, bool apercu, bool produitSeul,
-                std::vector<BilanProduit>& enregistres)
+    // parLaSociete: the work lands with a whole company's transaction, which this run never commits.
+    Validations(TransactionExplicite& transaction, Validation validation, bool apercu, bool parLaSociete,
+                bool produitSeul, std::vector<BilanProduit>& enregistres)
         : transaction_(transaction),
           validation_(validation),
           apercu_(apercu),
+          parLaSociete_(parLaSociete),
           produitSeul_(produitSeul || validation.produits == 1),
           enregistres_(enregistres) {}
 
@@ -209,7 +211,7 @@ private:
 
     void valider() {
         const auto debut = Horloge::now();
-        if (!apercu_) {
+        if (!apercu_ && !parLaSociete_) {
             transaction_.valider();
             travailEnCours_ = false;
         }
@@ -231,6 +233,7 @@ private:
     TransactionExplicite& transaction_;
     Validation validation_;
     bool apercu_;
+    bool parLaSociete_;
     bool produitSeul_;          // a product may be undone without what came before it
     bool travailEnCours_ = false;  // work not yet committed (in a preview: since the start)
     bool point_ = false;        // the product in hand started at a point it can be undone back to
@@ -402,6 +405,9 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
     const std::string question = "Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
                                  "Dans le magasin " + magasin_ + "?";
     const bool oui = apercu_ || fenetre.confirmer(question);
+    if (!oui)
+        fenetre.reponduNon("aucun produit n'est recalculé ; les prix des produits (distributeur et vente) sont dérivés "
+                           "de nouveau de leur prix d'achat actuel, comme à la fin de tout recalcul.");
     // Asked to stop while the question was on screen: not even the answer Non's finishing steps run.
     if (fenetre.arretDemande()) throw ErreurArret("Recalcul arrêté à la demande avant de commencer : rien n'est modifié.");
     recalculFait_ = oui;
@@ -414,9 +420,11 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
             suivi.emplace(form1_.totauxAJour);
             suiviAvant.emplace(form1_.valeursAvant);
         }
-        TransactionExplicite transaction(datam_.dbsource, verrous_.attente);
-        Validations validations(transaction, validation_, apercu_, verrous_.attente > 0 || verrous_.passerBloques,
-                                enregistres_);
+        std::optional<TransactionExplicite> transactionPropre;
+        TransactionExplicite& transaction = transactionSociete_ ? *transactionSociete_
+                                                                : transactionPropre.emplace(datam_.dbsource, verrous_.attente);
+        Validations validations(transaction, validation_, apercu_, transactionSociete_ != nullptr,
+                                verrous_.attente > 0 || verrous_.passerBloques, enregistres_);
         if (oui) {
             std::vector<std::string> produits;
             std::string drapeau;
@@ -502,14 +510,17 @@ Rapport RecalculLot::rapport() {
 
 void RecalculLot::prixDepuis(const std::string& magasin) {
     try {
-        TransactionExplicite transaction(datam_.dbsource);
+        std::optional<TransactionExplicite> transactionPropre;
+        if (!transactionSociete_) transactionPropre.emplace(datam_.dbsource);
         datam_.entete.close();
         datam_.entete.open();
         recalculerPrix(magasin);
-        transaction.valider();
+        if (transactionPropre) transactionPropre->valider();
         datam_.entete.close();
     } catch (const ErreurBase& erreur) {
-        throw expliquerErreur(erreur, "les prix des produits", "Les coûts recalculés sont enregistrés, pas les prix.");
+        throw expliquerErreur(erreur, "les prix des produits",
+                              transactionSociete_ ? "Rien de ce recalcul n'a été enregistré."
+                                                  : "Les coûts recalculés sont enregistrés, pas les prix.");
     }
 }
 

@@ -16,6 +16,7 @@
 
 class TForm1;
 class Tdatam;
+class TransactionExplicite;
 
 enum PorteeRecalcul { PorteeTous = 0, PorteeFamilles = 1, PorteeProduits = 2, PorteeBonEntree = 3 };
 
@@ -41,6 +42,8 @@ public:
     virtual void produitCommence(const std::string& code) = 0;
     virtual void produitsRestants(int nombre) = 0;
     virtual bool confirmer(const std::string& question) = 0;
+    // The question was answered Non: what follows, told before it is done (the window's box says nothing more).
+    virtual void reponduNon(const std::string& /*consequence*/) {}
     // A notice on the way, and the notice that a pass is done.
     virtual void informer(const std::string& message) = 0;
     virtual void passeTerminee(const std::string& message) = 0;
@@ -135,7 +138,11 @@ public:
     const std::vector<std::string>& produitsFinis() const { return produitsFinis_; }
     // Checks every product's replay with these rules, none when empty: the report then holds their anomalies.
     void setControles(std::optional<ReglesControle> regles) { controles_ = std::move(regles); }
-    // The price statements alone, from the costs of that store, committed together.
+    // A store's run in a whole company's run that lands whole: its work goes in the company's transaction,
+    // which the company run commits at its end or not at all.
+    void setTransactionSociete(TransactionExplicite* transaction) { transactionSociete_ = transaction; }
+    // The price statements alone, from the costs of that store, committed together (or left in the company's
+    // transaction).
     void prixDepuis(const std::string& magasin);
 
     // What the last run changed: every product of a preview; the products a real run committed, marked
@@ -181,6 +188,7 @@ private:
     std::optional<ProduitsARefaire> aRefaire_;
     std::optional<std::vector<std::string>> produitsFinisDonnes_;
     std::vector<std::string> produitsFinis_;
+    TransactionExplicite* transactionSociete_ = nullptr;
     bool apercu_ = false;
     bool parmiLesMagasins_ = false;
     bool prixEnFin_ = true;

@@ -10,9 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "Anomalies.h"
 #include "Tableau.h"
@@ -262,6 +266,9 @@ std::filesystem::path cheminRapportParDefaut(const std::string& societe, const s
 
 namespace {
 
+// Readable by the owner and the group (the umask may take away more): a report holds the company's costs.
+constexpr mode_t kModeRapport = 0640;
+
 [[noreturn]] void echecRapport(const char* action, const std::filesystem::path& chemin, int code) {
     throw ErreurRapport(std::string(action) + " le rapport « " + chemin.string() + " » : " + raisonSysteme(code) + ".");
 }
@@ -296,66 +303,146 @@ std::string debutCommun(const std::string& societe, const std::string& magasin, 
     return commun;
 }
 
-// Opens for writing without waiting for a reader at the other end of a pipe, nor emptying the file.
+// Opens for writing without waiting for a reader at the other end of a pipe, nor emptying the file, nor
+// following a symbolic link.
 int ouvrir(const std::filesystem::path& chemin, int drapeaux) {
-    const int fichier = ::open(chemin.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | drapeaux, 0666);
+    const int fichier =
+        ::open(chemin.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | drapeaux, kModeRapport);
     if (fichier >= 0) ::fcntl(fichier, F_SETFL, ::fcntl(fichier, F_GETFL) & ~O_NONBLOCK);
     return fichier;
 }
 
+// The temporary files being written, for a program that ends at once to remove.
+struct Inacheves {
+    std::mutex verrou;
+    std::set<std::string> chemins;
+};
+Inacheves& inacheves() {
+    static auto* const i = new Inacheves;  // never destroyed: a signal's thread may use it while main ends
+    return *i;
+}
+
+// A new file beside chemin, hidden, to take chemin's name once written.
+std::pair<std::filesystem::path, Descripteur> temporaireAcote(const std::filesystem::path& chemin) {
+    std::random_device hasard;
+    for (int essai = 0;; ++essai) {
+        char suffixe[16];
+        std::snprintf(suffixe, sizeof suffixe, ".%08x", hasard());
+        std::filesystem::path temporaire = chemin;
+        temporaire.replace_filename("." + chemin.filename().string() + suffixe);
+        const int fichier = ouvrir(temporaire, O_CREAT | O_EXCL);
+        if (fichier >= 0) {
+            const std::lock_guard verrou(inacheves().verrou);
+            inacheves().chemins.insert(temporaire.string());
+            return {temporaire, Descripteur(fichier)};
+        }
+        if (errno != EEXIST || essai >= 100) echecRapport(kCreer, chemin, errno);
+    }
+}
+
+void oublierTemporaire(const std::filesystem::path& temporaire) {
+    const std::lock_guard verrou(inacheves().verrou);
+    inacheves().chemins.erase(temporaire.string());
+}
+
+// The folders missing on the way to the report, made for the owner alone: they will hold cost reports.
+void creerDossiers(const std::filesystem::path& dossier, const std::filesystem::path& rapport) {
+    std::error_code erreur;
+    if (dossier.empty() || std::filesystem::is_directory(dossier, erreur)) return;
+    creerDossiers(dossier.parent_path(), rapport);
+    if (::mkdir(dossier.c_str(), 0700) != 0 && errno != EEXIST) echecRapport(kCreer, rapport, errno);
+}
+
 }  // namespace
 
-FichierRapport::FichierRapport(std::filesystem::path chemin, Descripteur fichier, bool cree, const std::string& societe,
-                               const std::string& magasin, FormatCsv format)
-    : chemin_(std::move(chemin)), fichier_(std::move(fichier)), cree_(cree), format_(format) {
-    struct stat etat {};
-    if (::fstat(fichier_.get(), &etat) != 0) echecRapport(kCreer, chemin_, errno);
-    if (S_ISDIR(etat.st_mode)) echecRapport(kCreer, chemin_, EISDIR);
-    if (S_ISREG(etat.st_mode)) return;
+void effacerRapportsInacheves() noexcept {
+    Inacheves& i = inacheves();
+    if (!i.verrou.try_lock()) return;
+    for (const std::string& chemin : i.chemins) ::unlink(chemin.c_str());
+    i.verrou.unlock();
+}
+
+FichierRapport::FichierRapport(std::filesystem::path chemin, std::filesystem::path temporaire, Descripteur fichier,
+                               bool nomLibre, const std::string& societe, const std::string& magasin,
+                               FormatCsv format)
+    : chemin_(std::move(chemin)),
+      temporaire_(std::move(temporaire)),
+      fichier_(std::move(fichier)),
+      nomLibre_(nomLibre),
+      format_(format) {
+    if (!temporaire_.empty()) return;
     const std::string debut = debutCommun(societe, magasin, format);
     if (const int code = toutEcrire(fichier_.get(), debut)) echecRapport(kCreer, chemin_, code);
     debutEcrit_ = debut.size();
 }
 
+FichierRapport::FichierRapport(FichierRapport&& autre) noexcept
+    : chemin_(std::move(autre.chemin_)),
+      temporaire_(std::exchange(autre.temporaire_, {})),
+      fichier_(std::move(autre.fichier_)),
+      nomLibre_(autre.nomLibre_),
+      remplace_(autre.remplace_),
+      format_(autre.format_),
+      debutEcrit_(autre.debutEcrit_) {}
+
 FichierRapport::~FichierRapport() {
-    if (cree_ && !ecrit_ && fichier_.get() >= 0) ::unlink(chemin_.c_str());
+    if (temporaire_.empty()) return;
+    ::unlink(temporaire_.c_str());
+    oublierTemporaire(temporaire_);
 }
 
 FichierRapport FichierRapport::nomme(const std::filesystem::path& chemin, const std::string& societe,
                                      const std::string& magasin, FormatCsv format) {
     std::error_code erreur;
     if (chemin.has_parent_path()) std::filesystem::create_directories(chemin.parent_path(), erreur);
-    int fichier = ouvrir(chemin, O_CREAT | O_EXCL);
-    const bool cree = fichier >= 0;
-    if (!cree && errno == EEXIST) fichier = ouvrir(chemin, 0);
-    if (fichier < 0) echecRapport(kCreer, chemin, errno);
-    return FichierRapport(chemin, Descripteur(fichier), cree, societe, magasin, format);
+    struct stat etat {};
+    const bool existe = ::lstat(chemin.c_str(), &etat) == 0;
+    if (!existe && errno != ENOENT) echecRapport(kCreer, chemin, errno);
+    if (existe && S_ISLNK(etat.st_mode)) echecRapport(kCreer, chemin, ELOOP);
+    if (existe && S_ISDIR(etat.st_mode)) echecRapport(kCreer, chemin, EISDIR);
+    if (existe && !S_ISREG(etat.st_mode)) {
+        const int fichier = ouvrir(chemin, 0);
+        if (fichier < 0) echecRapport(kCreer, chemin, errno);
+        return FichierRapport(chemin, {}, Descripteur(fichier), false, societe, magasin, format);
+    }
+    auto [temporaire, fichier] = temporaireAcote(chemin);
+    return FichierRapport(chemin, std::move(temporaire), std::move(fichier), false, societe, magasin, format);
 }
 
 FichierRapport FichierRapport::nouveau(const std::string& societe, const std::string& magasin, std::time_t quand,
                                        FormatCsv format) {
-    const std::filesystem::path premier = cheminRapportParDefaut(societe, magasin, quand);
-    std::error_code erreur;
-    std::filesystem::create_directories(premier.parent_path(), erreur);
-    if (erreur) echecRapport(kCreer, premier, erreur.value());
-    for (int rang = 1;; ++rang) {
-        std::filesystem::path chemin = premier;
-        if (rang > 1) chemin.replace_filename(premier.stem().string() + "-" + std::to_string(rang) + ".csv");
-        const int fichier = ouvrir(chemin, O_CREAT | O_EXCL);
-        if (fichier >= 0) return FichierRapport(chemin, Descripteur(fichier), true, societe, magasin, format);
-        if (errno != EEXIST || rang >= 1000) echecRapport(kCreer, chemin, errno);
+    const std::filesystem::path chemin = cheminRapportParDefaut(societe, magasin, quand);
+    creerDossiers(chemin.parent_path(), chemin);
+    auto [temporaire, fichier] = temporaireAcote(chemin);
+    return FichierRapport(chemin, std::move(temporaire), std::move(fichier), true, societe, magasin, format);
+}
+
+void FichierRapport::nommer() {
+    if (!nomLibre_) {
+        struct stat etat {};
+        remplace_ = ::lstat(chemin_.c_str(), &etat) == 0;
+        if (::rename(temporaire_.c_str(), chemin_.c_str()) != 0) echecRapport(kEcrire, chemin_, errno);
+    } else {
+        const std::filesystem::path premier = chemin_;
+        // A link fails where a file has the name: the report of another run of the same second is never replaced.
+        for (int rang = 2; ::link(temporaire_.c_str(), chemin_.c_str()) != 0; ++rang) {
+            if (errno != EEXIST || rang > 1000) echecRapport(kEcrire, chemin_, errno);
+            chemin_.replace_filename(premier.stem().string() + "-" + std::to_string(rang) + ".csv");
+        }
+        ::unlink(temporaire_.c_str());
     }
+    oublierTemporaire(temporaire_);
+    temporaire_.clear();
 }
 
 void FichierRapport::ecrire(const Rapport& rapport) {
     if (fichier_.get() < 0) throw ErreurRapport("Le rapport « " + chemin_.string() + " » est déjà écrit.");
     const std::string texte = csv(rapport, format_);
-    if (debutEcrit_ == 0 && ::ftruncate(fichier_.get(), 0) != 0) echecRapport(kEcrire, chemin_, errno);
     if (const int code = toutEcrire(fichier_.get(), std::string_view(texte).substr(std::min(debutEcrit_, texte.size()))))
         echecRapport(kEcrire, chemin_, code);
-    if (debutEcrit_ == 0 && ::fsync(fichier_.get()) != 0) echecRapport(kEcrire, chemin_, errno);
+    if (!temporaire_.empty() && ::fsync(fichier_.get()) != 0) echecRapport(kEcrire, chemin_, errno);
     if (fichier_.fermer() != 0) echecRapport(kEcrire, chemin_, errno);
-    ecrit_ = true;
+    if (!temporaire_.empty()) nommer();
 }
 
 void ecrireRapport(const std::filesystem::path& chemin, const Rapport& rapport, FormatCsv format) {

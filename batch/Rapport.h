@@ -114,35 +114,48 @@ public:
 
 // A run's report file, taken before the run writes anything so that a report that cannot be written stops the
 // run before it changes anything. A device or a pipe receives at once the bytes every report of the company and
-// store starts with, so that one refusing them (/dev/full, a pipe nobody reads) is found then too.
+// store starts with, so that one refusing them (/dev/full, a pipe nobody reads) is found then too. A file is
+// written under a temporary name beside it and takes its own name only once complete, so that a run stopped or
+// killed leaves no empty or partial report; it is readable by its owner and group only, and a symbolic link is
+// never followed.
 class FichierRapport {
 public:
-    // The file named, its folder created when missing; what it holds stays until the report is written.
+    // The file named, its folder created when missing; a file already there is replaced once the report is
+    // complete.
     static FichierRapport nomme(const std::filesystem::path& chemin, const std::string& societe,
                                 const std::string& magasin, FormatCsv format);
-    // A new file at cheminRapportParDefaut, or with "-2", "-3"... after the time when another run has that name.
+    // A new file at cheminRapportParDefaut, or with "-2", "-3"... after the time when another report has that name.
     static FichierRapport nouveau(const std::string& societe, const std::string& magasin, std::time_t quand,
                                   FormatCsv format);
-    FichierRapport(FichierRapport&&) noexcept = default;
-    FichierRapport& operator=(FichierRapport&&) noexcept = default;
-    // A file it created and wrote no report into goes.
+    FichierRapport(FichierRapport&& autre) noexcept;
+    FichierRapport& operator=(FichierRapport&&) = delete;
+    // The temporary file of a report never written goes.
     ~FichierRapport();
 
+    // Where the report is once written; before, where it is to go.
     const std::filesystem::path& chemin() const { return chemin_; }
-    // Writes the report in place of what the file held, and closes it.
+    // The report took the place of a file of that name.
+    bool remplace() const { return remplace_; }
+    // Writes the report and gives it its name.
     void ecrire(const Rapport& rapport);
 
 private:
-    FichierRapport(std::filesystem::path chemin, Descripteur fichier, bool cree, const std::string& societe,
-                   const std::string& magasin, FormatCsv format);
+    FichierRapport(std::filesystem::path chemin, std::filesystem::path temporaire, Descripteur fichier,
+                   bool nomLibre, const std::string& societe, const std::string& magasin, FormatCsv format);
+    // The file written takes its name: in place of the one there (nomme), or the first free one (nouveau).
+    void nommer();
 
     std::filesystem::path chemin_;
+    std::filesystem::path temporaire_;  // empty for a device or a pipe, written in place
     Descripteur fichier_;
-    bool cree_ = false;
-    bool ecrit_ = false;
+    bool nomLibre_ = false;  // takes no other file's place
+    bool remplace_ = false;
     FormatCsv format_;
     std::size_t debutEcrit_ = 0;  // bytes of the report already written, to a device or a pipe
 };
+
+// The temporary files of the reports still being written are removed: the program ends at once (a signal).
+void effacerRapportsInacheves() noexcept;
 
 // Writes a report file at once (FichierRapport::nomme, then ecrire).
 void ecrireRapport(const std::filesystem::path& chemin, const Rapport& rapport, FormatCsv format);

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Explication.h"
+#include "Transaction.h"
 #include "USTOCK.h"
 #include "base.h"
 
@@ -137,6 +138,15 @@ private:
     FenetreLot& f_;
     std::string magasin_, nom_;
 };
+
+// The whole company's work committed at once.
+void validerToutOuRien(TransactionExplicite& transaction) {
+    try {
+        transaction.valider();
+    } catch (const ErreurBase& erreur) {
+        throw expliquerErreur(erreur, "l'enregistrement du recalcul", "Rien de ce recalcul n'a été enregistré.");
+    }
+}
 
 // Adds a store run's rows to the company's report.
 void ajouter(Rapport& total, const Rapport& execution) {
@@ -285,10 +295,29 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
 
     recalculFait_ = fenetre.confirmer("Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
                                       "Dans tous les magasins?");
-    if (!recalculFait_) return bilan;
+    if (!recalculFait_) {
+        fenetre.reponduNon("rien n'est recalculé ni modifié.");
+        return bilan;
+    }
 
     const SuiviTotaux suivi(form1_.totauxAJour);
     const SuiviValeursAvant suiviAvant(form1_.valeursAvant);
+    // Landing whole (validation lot): every store's work and the prices in one transaction, committed at the end.
+    std::optional<TransactionExplicite> toutOuRien;
+    if (validation.produits == 0) toutOuRien.emplace(datam_.dbsource, verrous_.attente);
+    TransactionExplicite* const transaction = toutOuRien ? &*toutOuRien : nullptr;
+    // What stays of the stores run before the one that stops.
+    const auto resteAvant = [&] {
+        if (toutOuRien) return std::string(" ; rien de ce recalcul n'est enregistré (validation en un seul lot)");
+        return bilan.executions > 1 ? std::string(" ; les magasins recalculés avant restent enregistrés")
+                                    : std::string(" ; c'était le premier magasin du recalcul");
+    };
+    // A run landing whole that does not reach its end leaves nothing committed: its report holds no product.
+    const auto rienNEstEnregistre = [&] {
+        if (!toutOuRien) return;
+        rapport_.produits.clear();
+        rapport_.bloques.clear();
+    };
     for (const std::vector<std::string>& groupe : bilan.groupes) {
         // The group's store runs keep their journals for the products they run again.
         const SuiviJournaux journaux(form1_.journauxGardes);
@@ -299,6 +328,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
         std::set<std::string> enMouvement;  // the lines into the group its last round changed
         for (int tour = 1; !aRecalculer.empty(); ++tour) {
             if (tour > choix.toursMax) {
+                rienNEstEnregistre();
                 std::string lignes;
                 for (const std::string& cle : enMouvement)
                     if (aRecalculer.count(prix[cle].destination))
@@ -317,9 +347,11 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 const std::string ou = "au magasin " + magasin + " (tour " + std::to_string(tour) + ")";
                 if (fenetre.arretDemande()) {
                     rapport_.arrete = true;
+                    rienNEstEnregistre();
                     throw ErreurArret("Recalcul de tous les magasins arrêté à la demande avant de commencer " + ou +
-                                      (bilan.executions > 0 ? " : les magasins recalculés avant restent enregistrés"
-                                                            : " : rien n'est modifié") +
+                                      (bilan.executions > 0 && !toutOuRien ? " : les magasins recalculés avant "
+                                                                             "restent enregistrés"
+                                                                           : " : rien n'est modifié") +
                                       " ; les prix des produits ne sont pas encore dérivés. Relancez le recalcul "
                                       "pour le terminer.");
                 }
@@ -338,22 +370,23 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                 lot.setVerrous(verrous_);
                 lot.setControles(controles_);
                 lot.setParmiLesMagasins(magasin == bilan.magasinPrix);
+                lot.setTransactionSociete(transaction);
                 if (const auto finis = finisDuMagasin.find(magasin); finis != finisDuMagasin.end()) {
                     lot.setARefaire(aRefaire(bouges[magasin], finisDe));
                     lot.setProduitsFinis(finis->second);
                 }
                 bouges.erase(magasin);
-                const std::string avant = bilan.executions > 1
-                                              ? " ; les magasins recalculés avant restent enregistrés.\n"
-                                              : " ; c'était le premier magasin du recalcul.\n";
+                const std::string avant = resteAvant() + ".\n";
                 try {
                     lot.appliquer(fenetreMagasin);
                 } catch (const ErreurArret& arret) {
                     ajouter(rapport_, lot.rapport());
                     rapport_.arrete = true;
+                    rienNEstEnregistre();
                     throw ErreurArret("Recalcul de tous les magasins arrêté à la demande " + ou + avant + arret.what());
                 } catch (const std::exception& erreur) {
                     ajouter(rapport_, lot.rapport());
+                    rienNEstEnregistre();
                     throw std::runtime_error("Recalcul de tous les magasins arrêté " + ou + avant + erreur.what());
                 }
                 ajouter(rapport_, lot.rapport());
@@ -376,7 +409,14 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
         }
     }
     RecalculLot prixFinaux(datam_, form1_);
-    prixFinaux.prixDepuis(bilan.magasinPrix);
+    prixFinaux.setTransactionSociete(transaction);
+    try {
+        prixFinaux.prixDepuis(bilan.magasinPrix);
+        if (toutOuRien) validerToutOuRien(*toutOuRien);
+    } catch (const std::exception&) {
+        rienNEstEnregistre();
+        throw;
+    }
     rapport_.complet = true;
     return bilan;
 }

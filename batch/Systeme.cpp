@@ -20,6 +20,7 @@ std::string raisonSysteme(int code) {
         case EIO: return "Erreur d'entrée-sortie";
         case ENXIO: return "Aucun programme ne lit à l'autre bout du tube ou du périphérique";
         case EPIPE: return "Le programme qui lisait à l'autre bout du tube s'est arrêté";
+        case ELOOP: return "Le nom désigne un lien symbolique, que le programme ne suit pas";
         default: return "Erreur système " + std::to_string(code);
     }
 }

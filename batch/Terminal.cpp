@@ -49,6 +49,7 @@ void changerDePhase(Phase phase, Annulation annulation, int statutFinal) {
 }
 
 [[noreturn]] void sortir(const std::string& message, int statut) {
+    effacerRapportsInacheves();
     std::fflush(stdout);
     const std::string ligne = "\n" + message + "\n";
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, ligne.data(), ligne.size());
@@ -211,12 +212,20 @@ bool TerminalLot::confirmer(const std::string& question) {
         std::fprintf(sortie_, "%s [o/N] ", question.c_str());
         std::fflush(sortie_);
         std::string reponse;
-        std::getline(std::cin, reponse);
+        // The end of the input (Ctrl+D, a terminal that closes) is no answer: nothing is done on it.
+        if (!std::getline(std::cin, reponse)) {
+            std::fputc('\n', sortie_);
+            throw ErreurSaisie("pas de réponse à la confirmation (fin de l'entrée) : rien n'est modifié. Répondez o "
+                               "ou n, ou ajoutez --oui.");
+        }
         oui = reponse == "o" || reponse == "O" || reponse == "oui" || reponse == "Oui" || reponse == "OUI";
     }
-    if (oui) ecrituresCommencent(annulation_);
+    // The answer Non writes too: the prices.
+    ecrituresCommencent(annulation_);
     return oui;
 }
+
+void TerminalLot::reponduNon(const std::string& consequence) { informer("Réponse Non : " + consequence); }
 
 void TerminalLot::informer(const std::string& message) {
     finirLigne();

@@ -54,6 +54,7 @@ public:
     void produitCommence(const std::string& code) override;
     void produitsRestants(int nombre) override;
     bool confirmer(const std::string& question) override;
+    void reponduNon(const std::string& consequence) override;
     void informer(const std::string& message) override;
     // Kept until the whole run is done: a notice of completion is printed only once all it announces is.
     void passeTerminee(const std::string& message) override { passesTerminees_.push_back(message); }

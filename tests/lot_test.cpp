@@ -1,9 +1,13 @@
 // The batch run over each scope, both passes, the finishing price statements and the failure rules.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -756,20 +760,53 @@ TEST_F(ValidationTest, UnRecalculEtSonRapportPuisUneRepriseQuiNeModifieRien) {
     EXPECT_NE(reprise.cheminRapport, issue.cheminRapport);
 }
 
-TEST(FichierRapport, DeuxRecalculsDeLaMemeSecondeEtUnRapportJamaisEcrit) {
+std::string contenuFichier(const std::filesystem::path& chemin) {
+    std::ifstream fichier(chemin, std::ios::binary);
+    return {std::istreambuf_iterator<char>(fichier), std::istreambuf_iterator<char>()};
+}
+
+// A report takes its name only once complete: two of the same second both, one never written none; it is readable
+// by its owner and group only, in a folder of the owner's; it replaces a file of its name, never a link's target.
+TEST(FichierRapport, NommeUneFoisCompletLisibleDuSeulProprietaireEtJamaisAuTraversDUnLien) {
     DossierEssai donnees("donnees");
     const std::string avant = std::getenv("XDG_DATA_HOME");
     setenv("XDG_DATA_HOME", donnees.chemin().c_str(), 1);
     const std::time_t quand = 1767268800;
+    const Rapport rapport{"S", "M1", true, false, {}, {}};
     auto premier = FichierRapport::nouveau("S", "M1", quand, FormatCsv::Francais);
-    std::optional<FichierRapport> second = FichierRapport::nouveau("S", "M1", quand, FormatCsv::Francais);
-    EXPECT_EQ(second->chemin().filename().string(), premier.chemin().stem().string() + "-2.csv");
-    premier.ecrire(Rapport{"S", "M1", true, false, {}, {}});
-    const std::filesystem::path jamaisEcrit = second->chemin();
-    second.reset();
-    EXPECT_FALSE(std::filesystem::exists(jamaisEcrit)) << "a report never written leaves no empty file";
-    EXPECT_TRUE(std::filesystem::exists(premier.chemin()));
+    auto second = FichierRapport::nouveau("S", "M1", quand, FormatCsv::Francais);
+    std::optional<FichierRapport> jamaisEcrit = FichierRapport::nouveau("S", "M1", quand, FormatCsv::Francais);
+    const std::filesystem::path dossier = premier.chemin().parent_path();
+    EXPECT_FALSE(std::filesystem::exists(premier.chemin())) << "nothing under the report's name before it is written";
+    second.ecrire(rapport);
+    premier.ecrire(rapport);
+    jamaisEcrit.reset();
+    EXPECT_EQ(second.chemin().filename().string(), "S-M1-20260101-120000.csv");
+    EXPECT_EQ(premier.chemin().filename().string(), "S-M1-20260101-120000-2.csv");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier), {}), 2) << "a report never written leaves nothing";
+    struct stat etat {};
+    ASSERT_EQ(stat(premier.chemin().c_str(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 0007, 0u) << "other accounts read no cost";
+    ASSERT_EQ(stat(dossier.c_str(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 0777, 0700u);
     setenv("XDG_DATA_HOME", avant.c_str(), 1);
+
+    const std::filesystem::path cible = donnees / "cible", lien = donnees / "lien", existant = donnees / "existant.csv";
+    std::ofstream(cible) << "à garder";
+    std::filesystem::create_symlink(cible, lien);
+    try {
+        FichierRapport::nomme(lien, "S", "M1", FormatCsv::Francais);
+        ADD_FAILURE() << "a link was taken";
+    } catch (const ErreurRapport& erreur) {
+        EXPECT_NE(std::string(erreur.what()).find("lien symbolique"), std::string::npos) << erreur.what();
+    }
+    std::ofstream(existant) << "ancien";
+    auto remplacant = FichierRapport::nomme(existant, "S", "M1", FormatCsv::Francais);
+    EXPECT_EQ(contenuFichier(existant), "ancien") << "kept until the report is complete";
+    remplacant.ecrire(rapport);
+    EXPECT_TRUE(remplacant.remplace());
+    EXPECT_NE(contenuFichier(existant).find("S"), std::string::npos);
+    EXPECT_EQ(contenuFichier(cible), "à garder");
 }
 
 TEST_F(ValidationTest, LHistoriqueRejoueSansEcrireEtFinitAuCoutDuRecalcul) {

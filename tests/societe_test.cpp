@@ -100,10 +100,10 @@ struct Batch {
         fenetre.magasin = fenetre.nom = code;
         RecalculLot(datam, form1).appliquer(fenetre);
     }
-    BilanSociete societe(const ChoixSociete& choix = {}) {
+    BilanSociete societe(const ChoixSociete& choix = {}, Validation validation = {}) {
         FenetreLotEssai fenetre;
         RecalculSociete recalcul(datam, form1);
-        return recalcul.appliquer(fenetre, choix, {});
+        return recalcul.appliquer(fenetre, choix, validation);
     }
 
     Tdatam datam{"", nullptr};
@@ -288,6 +288,53 @@ TEST_F(SocieteTest, PrixDUnSeulMagasinAppliquesUneFoisALaFin) {
 
     auto autre = societe({"A", "B", "C"});
     EXPECT_THROW(Batch(*autre).societe({"Q", 20}), ErreurSaisie);
+}
+
+// Landing whole, the company's run is one transaction: the same values as store by store when it ends; nothing of
+// any store when it fails in its last store or stops in its first, and a report and a message that say so.
+TEST_F(SocieteTest, EnUnSeulLotLaSocieteEntiereEstEnregistreeOuRienNeLEst) {
+    auto parMagasin = societe({"A", "B", "C"});
+    auto enUnLot = societe({"A", "B", "C"});
+    Batch(*parMagasin).societe();
+    Batch(*enUnLot).societe({}, Validation{0});
+    EXPECT_EQ(enUnLot->vidage(), parMagasin->vidage());
+
+    const struct {
+        const char* cas;
+        const char* verrou;  // a row of C's first run that another user holds
+        const char* arretApres;
+        const char* message;
+    } cas[] = {
+        {"échec au dernier magasin", "update stock set q_stock = q_stock where c_produit = 'Q' and codemagasin = 'C'",
+         "", "Recalcul de tous les magasins arrêté au magasin C (tour 1) ; rien de ce recalcul n'est enregistré "
+             "(validation en un seul lot)."},
+        {"arrêt au premier magasin", nullptr, "P",
+         "Recalcul de tous les magasins arrêté à la demande au magasin A (tour 1) ; rien de ce recalcul n'est "
+         "enregistré (validation en un seul lot)."},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        auto soc = societe({"A", "B", "C"});
+        const std::string avant = soc->vidage();
+        std::unique_ptr<VerrouAutreUtilisateur> verrou;
+        if (c.verrou)
+            verrou = std::make_unique<VerrouAutreUtilisateur>(
+                SocieteEssai::fichier(dossier / ("soc" + std::to_string(bases_ - 1))), c.verrou);
+        Batch batch(*soc);
+        FenetreLotEssai fenetre;
+        fenetre.arretApres = c.arretApres;
+        RecalculSociete recalcul(batch.datam, batch.form1);
+        try {
+            recalcul.appliquer(fenetre, {}, Validation{0});
+            ADD_FAILURE() << "the run went through";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(c.message)) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("restent enregistrés"), std::string::npos) << e.what();
+        }
+        verrou.reset();
+        EXPECT_EQ(soc->vidage(), avant) << "no store's work committed";
+        EXPECT_TRUE(recalcul.rapport().produits.empty()) << "the report lists nothing as committed";
+    }
 }
 
 TEST_F(SocieteTest, AuDelaDuNombreDeToursLeRecalculSArreteEnNommantLesLignes) {
