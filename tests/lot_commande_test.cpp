@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,6 +115,57 @@ private:
 
     pid_t pid_ = 0;
     int tube_ = -1;
+    std::string sortie_;
+};
+
+// The program on a pseudo-terminal, as a person runs it at a prompt; its reports in a folder of its own.
+class LotSurTerminal {
+public:
+    LotSurTerminal(const std::vector<std::string>& arguments, const std::filesystem::path& donnees) {
+        std::vector<char*> argv{const_cast<char*>(PMUPSTOCK_LOT)};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        pid_ = forkpty(&terminal_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            setenv("XDG_DATA_HOME", donnees.c_str(), 1);
+            execv(PMUPSTOCK_LOT, argv.data());
+            _exit(127);
+        }
+    }
+    ~LotSurTerminal() {
+        if (pid_ > 0) terminer();
+    }
+    LotSurTerminal(const LotSurTerminal&) = delete;
+    LotSurTerminal& operator=(const LotSurTerminal&) = delete;
+
+    const std::string& sortie() const { return sortie_; }
+    bool attendre(const std::string& texte) {
+        while (sortie_.find(texte) == std::string::npos)
+            if (!lire()) return false;
+        return true;
+    }
+    void taper(const std::string& touches) const { [[maybe_unused]] const ssize_t n = write(terminal_, touches.data(), touches.size()); }
+    void signaler(int signal) const { kill(pid_, signal); }
+    int terminer() {
+        while (lire()) {
+        }
+        close(terminal_);
+        int statut = 0;
+        waitpid(pid_, &statut, 0);
+        pid_ = 0;
+        return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    }
+
+private:
+    bool lire() {
+        std::array<char, 4096> tampon{};
+        const ssize_t n = read(terminal_, tampon.data(), tampon.size());
+        if (n > 0) sortie_.append(tampon.data(), static_cast<std::size_t>(n));
+        return n > 0;
+    }
+
+    pid_t pid_ = 0;
+    int terminal_ = -1;
     std::string sortie_;
 };
 
@@ -302,6 +354,47 @@ TEST_F(LotCommandeTest, LEnregistrementPorteLePlanDeChaqueInstructionEtSeRejoue)
     for (std::size_t i = texte.find("\nE "); i != std::string::npos; i = texte.find("\nE ", i + 1)) ++lignesE;
     EXPECT_EQ(executions, lignesE);
     EXPECT_GT(executions, 0u);
+}
+
+// At the question on a terminal: the end of the input is no answer, and changes nothing; Non says what it does
+// before doing it (the prices only); a stop leaves nothing, not even a report begun.
+TEST_F(LotCommandeTest, LaQuestionSurUnTerminal) {
+    libre->marges("P1", 10, 0, 0, 0, 0, 0);
+    const struct {
+        const char* cas;
+        std::string touches;  // typed at the question; none: SIGTERM
+        int statut;
+        const char* message;
+        bool prixDerives;
+    } cas[] = {
+        {"fin de l'entrée", "\x04", 2,
+         "pas de réponse à la confirmation (fin de l'entrée) : rien n'est modifié. Répondez o ou n, ou ajoutez --oui.",
+         false},
+        {"non", "n\r", 0,
+         "Réponse Non : aucun produit n'est recalculé ; les prix des produits (distributeur et vente) sont dérivés de "
+         "nouveau de leur prix d'achat actuel",
+         true},
+        {"SIGTERM", "", 5, "arrêté à la demande (SIGTERM) avant toute écriture : rien n'est modifié.", false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        libre->sql("update produit set p_distht = null");
+        DossierEssai donnees("donnees");
+        LotSurTerminal lot({"--societe", "LIBRE", "--magasin", "M1"}, donnees.chemin());
+        ASSERT_TRUE(lot.attendre("[o/N] ")) << lot.sortie();
+        if (c.touches.empty())
+            lot.signaler(SIGTERM);
+        else
+            lot.taper(c.touches);
+        EXPECT_EQ(lot.terminer(), c.statut) << lot.sortie();
+        EXPECT_NE(lot.sortie().find(c.message), std::string::npos) << lot.sortie();
+        EXPECT_TRUE(libre->estNul("select puht from stock")) << "no product recalculated";
+        EXPECT_EQ(libre->estNul("select p_distht from produit"), !c.prixDerives);
+        EXPECT_FALSE(std::filesystem::exists(donnees / "pmupstock/rapports") &&
+                     std::filesystem::directory_iterator(donnees / "pmupstock/rapports") !=
+                         std::filesystem::directory_iterator())
+            << "no report, not even one begun";
+    }
 }
 
 TEST_F(LotCommandeTest, CodeDAcces) {
