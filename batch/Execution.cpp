@@ -80,7 +80,7 @@ std::string texteFin(const IssueExecution& issue) {
     const bool termine = issue.fin == FinExecution::Terminee;
     std::string texte = termine ? "" : issue.erreur + "\n";
     if (termine && issue.bilan) texte += decrireBilan(*issue.bilan);
-    if (termine) texte += avisBloques(issue.rapport.bloques);
+    if (termine) texte += avisBloques(issue.rapport);
     if (!issue.cheminRapport.empty())
         return texte + (termine ? "Rapport du recalcul : " : "Rapport du recalcul interrompu : ") + issue.cheminRapport +
                (issue.rapportRemplace ? " (il remplace le fichier qui portait ce nom)" : "") + "\n";

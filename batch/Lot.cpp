@@ -399,6 +399,7 @@ void RecalculLot::executer(FenetreLot& fenetre) {
 void RecalculLot::executerPasses(FenetreLot& fenetre) {
     enregistres_.clear();
     bloques_.clear();
+    prixBloques_.reset();
     rejeux_.clear();
     complet_ = false;
     arrete_ = false;
@@ -472,7 +473,7 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
             return;
         }
         try {
-            if (prixEnFin_) recalculerPrix(magasin_);
+            if (prixEnFin_) deriverPrix(magasin_, transaction);
             validations.toutRecalcule();
         } catch (const ErreurBase& erreur) {
             throw expliquerErreur(erreur, "les prix des produits",
@@ -505,22 +506,44 @@ Rapport RecalculLot::rapport() {
     for (const BilanProduit& bilan : enregistres_)
         rapport.produits.push_back({magasin_, bilan, descriptions[bilan.code]});
     rapport.bloques = bloques_;
+    rapport.prixBloques = prixBloques_;
     return rapport;
 }
 
 void RecalculLot::prixDepuis(const std::string& magasin) {
+    prixBloques_.reset();
     try {
         std::optional<TransactionExplicite> transactionPropre;
-        if (!transactionSociete_) transactionPropre.emplace(datam_.dbsource);
+        TransactionExplicite& transaction =
+            transactionSociete_ ? *transactionSociete_ : transactionPropre.emplace(datam_.dbsource, verrous_.attente);
         datam_.entete.close();
         datam_.entete.open();
-        recalculerPrix(magasin);
+        deriverPrix(magasin, transaction);
         if (transactionPropre) transactionPropre->valider();
         datam_.entete.close();
     } catch (const ErreurBase& erreur) {
         throw expliquerErreur(erreur, "les prix des produits",
                               transactionSociete_ ? "Rien de ce recalcul n'a été enregistré."
                                                   : "Les coûts recalculés sont enregistrés, pas les prix.");
+    }
+}
+
+void RecalculLot::deriverPrix(const std::string& magasin, TransactionExplicite& transaction) {
+    const bool reprendre = verrous_.attente > 0 || verrous_.passerBloques;
+    const auto debut = std::chrono::steady_clock::now();
+    for (;;) {
+        if (reprendre) transaction.pointDeReprise();
+        try {
+            recalculerPrix(magasin);
+            return;
+        } catch (const ErreurBase& erreur) {
+            if (!reprendre || natureErreur(erreur) != NatureErreur::Verrou) throw;
+            transaction.revenirAuPoint();
+            if (std::chrono::steady_clock::now() - debut < std::chrono::seconds(verrous_.attente)) continue;
+            if (!verrous_.passerBloques) throw;
+            prixBloques_ = PrixBloques{magasin, erreur.transactionConcurrente()};
+            return;
+        }
     }
 }
 

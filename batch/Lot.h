@@ -144,9 +144,10 @@ public:
     // The price statements alone, from the costs of that store, committed together (or left in the company's
     // transaction).
     void prixDepuis(const std::string& magasin);
+    const std::optional<PrixBloques>& prixBloques() const { return prixBloques_; }
 
     // What the last run changed: every product of a preview; the products a real run committed, marked
-    // incomplete when it stopped before its end; the products it passed over.
+    // incomplete when it stopped before its end; the products it passed over, and its prices if it left them.
     Rapport rapport();
     // The last run recalculated (its question was answered Oui, or it was a preview).
     bool recalculFait() const { return recalculFait_; }
@@ -176,6 +177,9 @@ private:
     // when it does not and the run is to go on.
     void recalculer(const std::string& code, const std::string& drapeau, FenetreLot& fenetre,
                     Validations& validations);
+    // The price statements, together: started again, as a product is, when another user's lock on a product's
+    // row ends in time; with passerBloques left undone when it does not (prixBloques).
+    void deriverPrix(const std::string& magasin, TransactionExplicite& transaction);
     void recalculerPrix(const std::string& magasin);
     // What a run leaves once its work is committed: the product list on the store's products.
     void finir();
@@ -195,6 +199,7 @@ private:
     bool suiviPrixAchat_ = true;
     std::vector<BilanProduit> enregistres_;  // what the run committed, or computed in a preview
     std::vector<ProduitBloque> bloques_;     // what it passed over
+    std::optional<PrixBloques> prixBloques_;  // the price statements it left undone
     std::map<std::string, Historique> rejeux_;  // a preview's replays, by product
     bool sansRejeux_ = false;
     std::optional<ReglesControle> controles_;

@@ -140,24 +140,48 @@ std::vector<std::string> lignesTotaux(const Rapport& rapport, FormatCsv format) 
         lignes.push_back("Produits sans coût avant le recalcul, hors de la valeur du stock : " +
                          std::to_string(t.sansCoutAvant));
     if (rapport.controles) lignes.push_back(compteAnomalies(t));
-    if (!rapport.bloques.empty()) lignes.push_back(ligneBloques(rapport.bloques));
+    for (const std::string& ligne : lignesBloques(rapport)) lignes.push_back(ligne);
     return lignes;
 }
 
-std::string ligneBloques(const std::vector<ProduitBloque>& bloques) {
-    if (bloques.empty()) return {};
-    std::string texte = "Produits passés, bloqués par un autre utilisateur : " + std::to_string(bloques.size()) + " —";
-    for (std::size_t i = 0; i < bloques.size(); ++i) {
-        texte += std::string(i ? ", " : " ") + bloques[i].magasin + " " + bloques[i].code;
-        if (bloques[i].transaction) texte += " (transaction " + std::to_string(*bloques[i].transaction) + ")";
-    }
-    return texte;
+namespace {
+
+std::string texteTransaction(const std::optional<long>& transaction) {
+    return transaction ? " (transaction " + std::to_string(*transaction) + ")" : "";
 }
 
-std::string avisBloques(const std::vector<ProduitBloque>& bloques) {
-    if (bloques.empty()) return {};
-    return ligneBloques(bloques) + "\nCes produits sont restés tels quels : relancez le recalcul quand l'autre "
-                                   "utilisateur aura enregistré son travail.\n";
+}  // namespace
+
+bool aDesBlocages(const Rapport& rapport) { return !rapport.bloques.empty() || rapport.prixBloques; }
+
+std::vector<std::string> lignesBloques(const Rapport& rapport) {
+    std::vector<std::string> lignes;
+    const std::vector<ProduitBloque>& bloques = rapport.bloques;
+    if (!bloques.empty()) {
+        std::string texte =
+            "Produits passés, bloqués par un autre utilisateur : " + std::to_string(bloques.size()) + " —";
+        for (std::size_t i = 0; i < bloques.size(); ++i)
+            texte += std::string(i ? ", " : " ") + bloques[i].magasin + " " + bloques[i].code +
+                     texteTransaction(bloques[i].transaction);
+        lignes.push_back(texte);
+    }
+    if (rapport.prixBloques)
+        lignes.push_back("Prix des produits non dérivés (coûts du magasin " + rapport.prixBloques->magasin +
+                         ") : un produit est bloqué par un autre utilisateur" +
+                         texteTransaction(rapport.prixBloques->transaction));
+    return lignes;
+}
+
+std::string avisBloques(const Rapport& rapport) {
+    std::string texte;
+    for (const std::string& ligne : lignesBloques(rapport)) texte += ligne + "\n";
+    if (!rapport.bloques.empty())
+        texte += "Ces produits sont restés tels quels : relancez le recalcul quand l'autre utilisateur aura "
+                 "enregistré son travail.\n";
+    if (rapport.prixBloques)
+        texte += "Les coûts recalculés sont enregistrés, pas les prix d'achat et de vente : relancez le recalcul "
+                 "quand l'autre utilisateur aura enregistré son travail, il les dérivera.\n";
+    return texte;
 }
 
 std::string compteAnomalies(const TotauxRapport& t) {

@@ -29,6 +29,12 @@ struct ProduitBloque {
     std::optional<long> transaction;  // the other user's transaction, when the server named it
 };
 
+// The price statements a run left undone: another user held a product's row for longer than it could wait.
+struct PrixBloques {
+    std::string magasin;              // the store whose costs give the prices
+    std::optional<long> transaction;  // the other user's transaction, when the server named it
+};
+
 struct Rapport {
     std::string societe;
     std::string magasin;  // the store, or every store of a whole-company run
@@ -37,6 +43,7 @@ struct Rapport {
     std::vector<LigneRapport> produits;
     std::vector<ProduitBloque> bloques;
     bool controles = false;  // the checks ran: each product's account holds their anomalies
+    std::optional<PrixBloques> prixBloques;
 };
 
 struct TotauxRapport {
@@ -55,15 +62,15 @@ struct TotauxRapport {
 // A value written for the product changed: a line's cost, its stock row's costs or its purchase price.
 bool estModifie(const BilanProduit& bilan);
 // A product recalculated again (in the finished products' pass, or in another round of a company run):
-// its state before the first run and after the last, the most lines changed and the largest line change.
+// its state before the first run and after the last, its lines as the last replay measured them against their
+// values before the run.
 void prolonger(BilanProduit& premier, BilanProduit suivant);
-// The products passed over, with the other user's transaction where known, on one line; empty when none was.
-std::string ligneBloques(const std::vector<ProduitBloque>& bloques);
-// That line and what to do about them, as a run's end shows it; empty when none was passed over.
-std::string avisBloques(const std::vector<ProduitBloque>& bloques);
-// A column of the report: its title, whether it holds a number (set to the right, sorted on its value in
-// a window; a text column sorts on its text), its cell, and whether it is the store's, left out of a table
-// of one store. One list for every form of the report.
+// The run left something as it was for another user's lock: products passed over, or the prices.
+bool aDesBlocages(const Rapport& rapport);
+// What it left, one line each (the products with the other user's transaction where known); none when nothing.
+std::vector<std::string> lignesBloques(const Rapport& rapport);
+// Those lines and what to do about them, as a run's end shows it; empty when nothing was left.
+std::string avisBloques(const Rapport& rapport);
 // A column of the report: its title, its cell, its sort value when it holds a number (set to the right, sorted
 // on that value in a window; a text column sorts on its text), and where it is shown. One table for every form
 // of the report: adding a column is adding a row to it.

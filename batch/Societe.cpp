@@ -410,8 +410,10 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
     }
     RecalculLot prixFinaux(datam_, form1_);
     prixFinaux.setTransactionSociete(transaction);
+    prixFinaux.setVerrous(verrous_);
     try {
         prixFinaux.prixDepuis(bilan.magasinPrix);
+        rapport_.prixBloques = prixFinaux.prixBloques();
         if (toutOuRien) validerToutOuRien(*toutOuRien);
     } catch (const std::exception&) {
         rienNEstEnregistre();

@@ -78,7 +78,7 @@ int codeSortie(const IssueExecution& issue) {
     switch (issue.fin) {
         case FinExecution::Terminee:
             // Products passed over first: a rerun both recalculates them and writes a report.
-            if (!issue.rapport.bloques.empty()) return kProduitsBloques;
+            if (aDesBlocages(issue.rapport)) return kProduitsBloques;
             return issue.erreurRapport.empty() ? kSucces : kRapportPerdu;
         case FinExecution::Arretee: return kArrete;
         case FinExecution::PrixInstables: return kPrixInstables;
@@ -138,7 +138,7 @@ int recalculer(const OptionsLot& options, Tdatam& datam, TForm1& form1, const Ch
     if (issue.recalculFait) afficherAnomalies(options, issue.rapport);
     const std::string fin = texteFin(issue);
     const bool enErreur =
-        issue.fin != FinExecution::Terminee || !issue.erreurRapport.empty() || !issue.rapport.bloques.empty();
+        issue.fin != FinExecution::Terminee || !issue.erreurRapport.empty() || aDesBlocages(issue.rapport);
     std::fflush(stdout);
     std::fputs(imprimable(fin).c_str(), enErreur ? stderr : stdout);
     const int statut = avecAnomalies(options, codeSortie(issue), issue.totaux.anomalies);
@@ -224,7 +224,7 @@ int executer(const OptionsLot& options) {
     // Products passed over first: a rerun both recalculates them and gives the checks again.
     if (!rapport.bloques.empty()) {
         std::fflush(stdout);
-        std::fputs(avisBloques(rapport.bloques).c_str(), stderr);
+        std::fputs(avisBloques(rapport).c_str(), stderr);
         return kProduitsBloques;
     }
     return avecAnomalies(options, kSucces, totaux(rapport).anomalies);

@@ -949,6 +949,26 @@ TEST_F(VerrouTest, RelanceApresLeVerrouCommeUnRecalculPropre) {
     EXPECT_EQ(relancee->vidage(), propre->vidage());
 }
 
+// Ends the other user's lock, saving his work, once a statement of the run starting with debut waits for his row:
+// running is not enough, the statement must have met the row, or the lock ends before it and nothing conflicts.
+std::thread finirQuandAttendu(VerrouAutreUtilisateur& verrou, const std::string& base, const std::string& debut) {
+    return std::thread([&verrou, base, debut] {
+        AccesEssai moniteur(base);
+        moniteur.connexion().connect();
+        // The server's monitoring tables hold still for a transaction: each look in one of its own.
+        const auto attend = [&] {
+            TransactionExplicite regard(moniteur.connexion());
+            return moniteur.compte("mon$statements s join mon$record_stats r on r.mon$stat_id = s.mon$stat_id",
+                                   "s.mon$state = 1 and s.mon$sql_text starting with '" + debut +
+                                       "' and r.mon$record_waits > 0") > 0;
+        };
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+        while (!attend() && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        verrou.valider();
+    });
+}
+
 TEST_F(VerrouTest, UnVerrouQuiFinitPendantLAttenteReprendLeProduit) {
     // The other user saves his work while the run waits on his row: the run's update then conflicts with the
     // newer version, and the product starts again from its beginning. Alone, and grouped with those before.
@@ -962,23 +982,7 @@ TEST_F(VerrouTest, UnVerrouQuiFinitPendantLAttenteReprendLeProduit) {
         const auto annulations = std::make_shared<CompteEtapes>();
         lot.datam.dbsource.setObservateur(annulations);
         auto verrou = verrouSurP4(nom);
-        // Ends the lock once the run's update of P4's stock row waits for the row: running is not enough, the
-        // update must have met the row, or the lock ends before it and nothing conflicts.
-        std::thread autre([&] {
-            AccesEssai moniteur(SocieteEssai::fichier(dossier / nom));
-            moniteur.connexion().connect();
-            // The server's monitoring tables hold still for a transaction: each look in one of its own.
-            const auto attend = [&] {
-                TransactionExplicite regard(moniteur.connexion());
-                return moniteur.compte("mon$statements s join mon$record_stats r on r.mon$stat_id = s.mon$stat_id",
-                                       "s.mon$state = 1 and s.mon$sql_text starting with 'update stock' and "
-                                       "r.mon$record_waits > 0") > 0;
-            };
-            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(50);
-            while (!attend() && std::chrono::steady_clock::now() < limite)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            verrou->valider();
-        });
+        std::thread autre = finirQuandAttendu(*verrou, SocieteEssai::fichier(dossier / nom), "update stock");
         lot.appliquer(validation);
         autre.join();
         EXPECT_EQ(annulations->annulations, 1) << "P4 undone once, then done again";
@@ -986,6 +990,44 @@ TEST_F(VerrouTest, UnVerrouQuiFinitPendantLAttenteReprendLeProduit) {
         LotSur(*propre).appliquer(validation);
         EXPECT_EQ(soc->vidage(), propre->vidage());
     }
+}
+
+// The price statements meet another user's product row like a product does: started again when his lock ends
+// while they wait, left undone (and said) when it lasts, the costs committed; a rerun then derives them.
+TEST_F(VerrouTest, LesPrixAttendentUnVerrouEtSontLaissesSIlDure) {
+    const std::string verrouPrix = "update produit set marg_dist = marg_dist where c_produit = 'P1'";
+    auto propre = societe("prix-propre");
+    LotSur(*propre).appliquer();
+
+    auto laisses = societe("prix-laisses");
+    LotSur lot(*laisses);
+    lot.lot.setVerrous({1, true});
+    {
+        VerrouAutreUtilisateur verrou(SocieteEssai::fichier(dossier / "prix-laisses"), verrouPrix);
+        lot.appliquer();
+    }
+    const Rapport rapport = lot.lot.rapport();
+    ASSERT_TRUE(rapport.prixBloques.has_value());
+    EXPECT_TRUE(rapport.prixBloques->transaction.has_value()) << "the server names the other user's transaction";
+    EXPECT_TRUE(rapport.bloques.empty());
+    EXPECT_NE(avisBloques(rapport).find("Prix des produits non dérivés (coûts du magasin M1) : un produit est bloqué "
+                                        "par un autre utilisateur (transaction "),
+              std::string::npos) << avisBloques(rapport);
+    EXPECT_EQ(laisses->compte("stock", "codemagasin = 'M1' and puht is null"), 0) << "the costs are committed";
+    EXPECT_TRUE(laisses->estNul("select p_distht from produit where c_produit = 'P1'")) << "no price derived";
+    lot.appliquer();
+    EXPECT_FALSE(lot.lot.rapport().prixBloques.has_value());
+    EXPECT_EQ(laisses->vidage(), propre->vidage()) << "the rerun completes it";
+
+    auto attendus = societe("prix-attendus");
+    LotSur attente(*attendus);
+    attente.lot.setVerrous({60, false});
+    VerrouAutreUtilisateur verrou(SocieteEssai::fichier(dossier / "prix-attendus"), verrouPrix);
+    std::thread autre = finirQuandAttendu(verrou, SocieteEssai::fichier(dossier / "prix-attendus"), "update produit");
+    attente.appliquer();
+    autre.join();
+    EXPECT_FALSE(attente.lot.rapport().prixBloques.has_value());
+    EXPECT_EQ(attendus->vidage(), propre->vidage());
 }
 
 }  // namespace
