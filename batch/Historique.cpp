@@ -73,7 +73,7 @@ const std::vector<ColonneHistorique>& colonnesHistorique() {
         {"Ligne", true, [](L l, E, bool) { return std::to_string(l.ORDRE); }},
         {"Composant", true, [](L l, E, bool) { return std::to_string(l.ORDRE2); }},
         {"Quantité", true,
-         [](L l, E, bool m) { return nombreFrancais(estEntrant(l.PIECE) ? l.QTE : -l.QTE, 2, true, m); }},
+         [](L l, E, bool m) { return nombreFrancais(estEntrant(l.PIECE) ? l.QTE : -l.QTE, 4, true, m); }},
         {"Prix unitaire", true, [](L l, E, bool m) { return nombreFrancais(l.PUHT, 4, false, m); }},
         {"Stock", true, [](L, E e, bool m) { return nombreFrancais(e.Qte.versReel(), 4, false, m); }},
         {"PMUP", true, [](L, E e, bool m) { return nombreFrancais(e.Pmup.versReel(), 4, false, m); }},

@@ -230,6 +230,13 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
          "attend au plus N secondes la réponse du serveur à l'ouverture de chaque base\n"
          "(15 par défaut) ; au-delà, le serveur est dit sans réponse et rien n'est modifié",
          [](OptionsLot& o, const std::string& v) { o.delaiConnexion = lireNombre("--delai-connexion", "secondes", v); }},
+        {"--delai-instruction", "N",
+         "attend au plus N secondes la réponse du serveur à chaque instruction (300 par\n"
+         "défaut, plus l'attente de --attente) ; au-delà, l'instruction est interrompue,\n"
+         "la liaison coupée et le recalcul arrêté sans rien laisser à moitié écrit",
+         [](OptionsLot& o, const std::string& v) {
+             o.delaiInstruction = lireNombre("--delai-instruction", "secondes", v);
+         }},
         {"--enregistrer", "FICHIER",
          "écrit dans FICHIER chaque instruction exécutée et ses valeurs, le plan que le\n"
          "moteur a choisi pour chacune, les validations et les pages que la connexion a\n"

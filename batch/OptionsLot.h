@@ -33,6 +33,7 @@ struct OptionsLot {
     bool aide = false;
     std::string enregistrement;
     int delaiConnexion = kDelaiConnexionParDefaut;
+    int delaiInstruction = kDelaiInstructionParDefaut;
     // Which options were given: each may be given once.
     std::vector<std::string> donnees;
     bool donnee(const std::string& nom) const;

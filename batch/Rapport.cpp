@@ -318,9 +318,15 @@ std::string csv(const Rapport& rapport, FormatCsv format) {
 
 // The bytes every report of the company and store starts with, however its run ends.
 std::string debutCommun(const std::string& societe, const std::string& magasin, FormatCsv format) {
-    std::string commun = csv({societe, magasin, true, false, {}, {}}, format);
+    Rapport vide;
+    vide.societe = societe;
+    vide.magasin = magasin;
+    std::string commun = csv(vide, format);
     for (const bool arrete : {true, false}) {
-        const std::string autre = csv({societe, magasin, false, arrete, {}, {}}, format);
+        Rapport incomplet = vide;
+        incomplet.complet = false;
+        incomplet.arrete = arrete;
+        const std::string autre = csv(incomplet, format);
         commun.resize(static_cast<std::size_t>(std::mismatch(commun.begin(), commun.end(), autre.begin(), autre.end()).first -
                                                commun.begin()));
     }

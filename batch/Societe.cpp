@@ -272,7 +272,11 @@ std::string decrireBilan(const BilanSociete& bilan) {
 RecalculSociete::RecalculSociete(Tdatam& datam, TForm1& form1) : datam_(datam), form1_(form1) {}
 
 BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete& choix, Validation validation) {
-    rapport_ = Rapport{datam_.socsource.texte("SOCIETE"), "tous", false, false, {}, {}, controles_.has_value()};
+    rapport_ = Rapport();
+    rapport_.societe = datam_.socsource.texte("SOCIETE");
+    rapport_.magasin = "tous";
+    rapport_.complet = false;
+    rapport_.controles = controles_.has_value();
     recalculFait_ = false;
     std::map<std::string, std::string> noms;
     PrixCroises prix;

@@ -80,8 +80,8 @@ void attendreLesSignaux(sigset_t signaux) {
         }
         // The run is over and said: closing the databases may still wait on a server that no longer answers.
         s.changement.wait_for(verrou, kDelaiFermeture, [] { return false; });
-        sortir("pmupstock-lot : la fermeture des bases n'aboutit pas (serveur sans réponse) : arrêt sans l'attendre ; "
-               "le recalcul et son rapport étaient terminés.",
+        sortir("pmupstock-lot : la fermeture des bases n'aboutit pas (serveur sans réponse) : arrêt sans l'attendre. "
+               "Le recalcul s'est achevé comme dit plus haut.",
                s.statutFinal);
     }
 }

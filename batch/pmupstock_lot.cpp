@@ -160,6 +160,9 @@ int executer(const OptionsLot& options) {
     std::string erreurListe;
     Tdatam datam(adresse, [&](const std::exception& e) { erreurListe = e.what(); }, options.delaiConnexion);
     if (!erreurListe.empty()) throw std::runtime_error(erreurListe);
+    // A statement waiting for another user's row waits that long more.
+    for (Connexion* connexion : {&datam.societe, &datam.dbsource})
+        connexion->setDelaiInstruction(options.delaiInstruction + options.verrous.attente);
     if (!datam.socsource.locate("SOCIETE", options.societe))
         throw ErreurChoix("société inconnue : " + options.societe);
 

@@ -8,6 +8,7 @@
 #include "ApiFirebird.h"
 #include "ErreurBase.h"
 #include "Explication.h"
+#include "Veille.h"
 
 namespace {
 
@@ -141,6 +142,13 @@ void Connexion::connect() {
         }
     }
     attachement_ = std::move(base);
+    veille::surveiller(attachement_.valeur(), std::chrono::seconds(delaiInstruction_), chaine);
+}
+
+void Connexion::setDelaiInstruction(int secondes) {
+    delaiInstruction_ = secondes;
+    if (connected())
+        veille::surveiller(attachement_.valeur(), std::chrono::seconds(delaiInstruction_), chaineAttachement());
 }
 
 std::uint32_t Connexion::transactionCourante() {
@@ -184,11 +192,15 @@ void Connexion::disconnect() {
         } catch (const ErreurBase&) {  // a record without the counts rather than an attachment left open
         }
     }
+    const std::uint32_t attachement = attachement_.valeur();
     try {
+        const veille::Appel appel(attachement);
         attachement_.restituer();
     } catch (const ErreurBase&) {
+        veille::oublier(attachement);
         if (!erreurValidation) throw;
     }
+    veille::oublier(attachement);
     if (erreurValidation) std::rethrow_exception(erreurValidation);
 }
 

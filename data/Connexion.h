@@ -15,6 +15,10 @@
 
 // How long an attachment waits for a server that does not answer, in seconds, unless told otherwise.
 inline constexpr int kDelaiConnexionParDefaut = 15;
+// How long a call to the server may go without an answer once attached before it is interrupted and its link cut,
+// in seconds: far more than any statement of a run takes on a living server (the price statements of a large
+// company take seconds), far less than a night.
+inline constexpr int kDelaiInstructionParDefaut = 300;
 
 // Cancels, from another thread, the call an attachment is running: a statement the server is slow to end, or
 // one a frozen server will never answer. Taken while the connection is attached; harmless once it is not.
@@ -53,6 +57,9 @@ public:
     std::string chaineAttachement() const;
     // How long connect() waits for a server that does not answer before it fails, in seconds.
     void setDelaiConnexion(int secondes) { delaiConnexion_ = secondes; }
+    // How long each later call may wait for the server's answer before it is interrupted, then the link cut,
+    // and the call fails as a server without answer (ErreurBase::sansReponse); 0: without bound.
+    void setDelaiInstruction(int secondes);
 
     // Attaches; nothing when already connected. The auto-commit transaction starts with the first statement.
     void connect();
@@ -100,6 +107,7 @@ private:
     std::string base_;
     std::size_t cacheMaximal_ = 0;
     int delaiConnexion_ = kDelaiConnexionParDefaut;
+    int delaiInstruction_ = kDelaiInstructionParDefaut;
     Attachement attachement_;
     Transaction auto_;
     Transaction* explicite_ = nullptr;

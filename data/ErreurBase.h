@@ -24,10 +24,18 @@ public:
     // gives it.
     std::optional<long> transactionConcurrente() const noexcept { return concurrente_; }
     void setTransactionConcurrente(std::optional<long> numero) noexcept { concurrente_ = numero; }
+    // A call the server did not answer within the connection's delay: interrupted, its link cut.
+    struct SansReponse {
+        std::string serveur;  // the attachment string
+        int secondes = 0;
+    };
+    const std::optional<SansReponse>& sansReponse() const noexcept { return sansReponse_; }
+    void setSansReponse(SansReponse sansReponse) { sansReponse_ = std::move(sansReponse); }
 
 private:
     std::vector<long> codes_;
     int sqlcode_;
     std::string detail_;
     std::optional<long> concurrente_;
+    std::optional<SansReponse> sansReponse_;
 };

@@ -141,8 +141,9 @@ NatureErreur natureDuCode(long code) {
         case isc_page_type_err:
             return NatureErreur::BaseEndommagee;
         case isc_no_priv:
-        case isc_read_only_database:
             return NatureErreur::Interdit;
+        case isc_read_only_database:
+            return NatureErreur::LectureSeule;
         case isc_cancelled:
             return NatureErreur::Annulee;
         case isc_string_truncation:
@@ -161,6 +162,7 @@ NatureErreur natureDuCode(long code) {
 }  // namespace
 
 NatureErreur natureErreur(const ErreurBase& erreur) {
+    if (erreur.sansReponse()) return NatureErreur::SansReponse;
     // The engine says "I/O error" first when the file is only held by another program.
     for (long code : erreur.codes())
         if (code == isc_already_opened) return NatureErreur::BaseOccupee;
@@ -268,6 +270,17 @@ ErreurBase expliquerErreur(const ErreurBase& erreur, const std::string& sujet, c
         case NatureErreur::Interdit:
             phrase = "L'utilisateur de la base n'a pas le droit de faire ce travail sur " + sujet +
                      " : donnez-lui ce droit, ou indiquez un autre compte dans ISC_USER et ISC_PASSWORD.";
+            break;
+        case NatureErreur::LectureSeule:
+            phrase = "La base de la société est en lecture seule (travail sur " + sujet + ") : rien ne peut y être "
+                     "écrit. Remettez-la en lecture et écriture (gfix -mode read_write) avant de relancer "
+                     "l'opération.";
+            break;
+        case NatureErreur::SansReponse:
+            phrase = "Le serveur « " + erreur.sansReponse()->serveur + " » n'a pas répondu en " +
+                     std::to_string(erreur.sansReponse()->secondes) + " s pendant le travail sur " + sujet +
+                     " : l'opération a été interrompue et la liaison coupée. Vérifiez que le serveur Firebird "
+                     "fonctionne et que le réseau le joint, puis relancez l'opération.";
             break;
         case NatureErreur::Annulee:
             phrase = "Le travail sur " + sujet + " a été interrompu à la demande.";

@@ -18,6 +18,8 @@ enum class NatureErreur {
     Interdit,             // no permission: the file (when opening) or the table (the database's own rights)
     Annulee,              // cancelled from another thread (a stop asked for)
     ValeurTropLongue,     // a text longer than its column (a code no row can have)
+    SansReponse,          // a call the server did not answer within the connection's delay: cut
+    LectureSeule,         // the database is set read-only (gfix -mode read_only)
     Autre,
 };
 

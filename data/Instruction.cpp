@@ -13,6 +13,7 @@
 #include "ErreurBase.h"
 #include "PuissanceDix.h"
 #include "Texte1252.h"
+#include "Veille.h"
 
 namespace {
 
@@ -157,8 +158,9 @@ PoigneeInstruction Instruction::allouer() {
     ISC_STATUS_ARRAY statut;
     isc_db_handle attachement = connexion_.poigneeAttachement();
     isc_stmt_handle instruction = 0;
+    const veille::Appel appel(connexion_.poigneeAttachement());
     api().allouer(statut, &attachement, &instruction);
-    verifier(statut);
+    appel.verifier(statut);
     return PoigneeInstruction(instruction);
 }
 
@@ -169,12 +171,14 @@ void Instruction::preparerTexte(std::uint32_t poignee) {
     // Literals in the text reach the database in its code page, like bound texts.
     const std::string texte = versWindows1252(positionnel_.texte);
     isc_tr_handle transaction = connexion_.transactionCourante();
+    const veille::Appel appel(connexion_.poigneeAttachement());
     api().preparer(statut, &transaction, &instruction, 0, texte.c_str(), SQL_DIALECT_V6, da(sortie_));
-    verifier(statut);
+    appel.verifier(statut);
     if (da(sortie_)->sqld > da(sortie_)->sqln) {
         sortie_ = nouveauDescripteur(da(sortie_)->sqld);
+        const veille::Appel description(connexion_.poigneeAttachement());
         api().decrireColonnes(statut, &instruction, 1, da(sortie_));
-        verifier(statut);
+        description.verifier(statut);
     }
 }
 
@@ -183,8 +187,9 @@ bool Instruction::estUnSelect(std::uint32_t poignee) {
     static const char demande[] = {isc_info_sql_stmt_type};
     char reponse[16] = {};
     ISC_STATUS_ARRAY statut;
+    const veille::Appel appel(connexion_.poigneeAttachement());
     api().infoSql(statut, &instruction, sizeof demande, demande, sizeof reponse, reponse);
-    verifier(statut);
+    appel.verifier(statut);
     const int type = reponse[0] == isc_info_sql_stmt_type ? reponse[3] : 0;
     return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
 }
@@ -194,8 +199,9 @@ void Instruction::decrireParametres(std::uint32_t poignee) {
     ISC_STATUS_ARRAY statut;
     const short nombreParametres = static_cast<short>(positionnel_.noms.size());
     entree_ = nouveauDescripteur(nombreParametres);
+    const veille::Appel appel(connexion_.poigneeAttachement());
     api().decrireParametres(statut, &instruction, 1, da(entree_));
-    verifier(statut);
+    appel.verifier(statut);
     typesParametres_.assign(static_cast<std::size_t>(nombreParametres), {});
     short plusLong = 8;
     for (short i = 0; i < nombreParametres && i < da(entree_)->sqld; ++i) {
@@ -315,8 +321,9 @@ void Instruction::executer(const Parametres& parametres) {
     ISC_STATUS_ARRAY statut;
     isc_tr_handle transaction = connexion_.transactionCourante();
     isc_stmt_handle instruction = poignee_.valeur();
+    const veille::Appel appel(connexion_.poigneeAttachement());
     api().executer(statut, &transaction, &instruction, 1, da(entree_)->sqld ? da(entree_) : nullptr);
-    verifier(statut);
+    appel.verifier(statut);
     if (select_) curseur_ = Curseur(instruction, transaction);
 }
 
@@ -326,8 +333,9 @@ std::int64_t Instruction::lignesTouchees() {
     unsigned char reponse[64] = {};
     ISC_STATUS_ARRAY statut;
     isc_stmt_handle instruction = poignee_.valeur();
+    const veille::Appel appel(connexion_.poigneeAttachement());
     api().infoSql(statut, &instruction, sizeof demande, demande, sizeof reponse, reinterpret_cast<char*>(reponse));
-    verifier(statut);
+    appel.verifier(statut);
     // The block: its code and length, then items of a code, a two-byte length and a little-endian count.
     const auto petitBoutiste = [&](std::size_t debut, std::size_t longueur) {
         std::int64_t valeur = 0;
@@ -352,12 +360,13 @@ bool Instruction::lireLigne() {
     if (!curseur_) return false;
     ISC_STATUS_ARRAY statut;
     isc_stmt_handle instruction = poignee_.valeur();
+    const veille::Appel appel(connexion_.poigneeAttachement());
     const ISC_STATUS resultat = api().lire(statut, &instruction, 1, da(sortie_));
     if (resultat == kFinDesLignes) {
         fermerCurseur();
         return false;
     }
-    verifier(statut);
+    appel.verifier(statut);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "ApiFirebird.h"
+#include "Veille.h"
 
 static_assert(std::is_same_v<isc_db_handle, std::uint32_t> && std::is_same_v<isc_tr_handle, std::uint32_t> &&
               std::is_same_v<isc_stmt_handle, std::uint32_t>);
@@ -40,12 +41,13 @@ void fermerCurseur(std::uint32_t instruction, bool signaler) {
     signalerSi(signaler, statut);
 }
 
-Transaction::Transaction(std::uint32_t attachement, std::string_view parametres) {
+Transaction::Transaction(std::uint32_t attachement, std::string_view parametres) : attachement_(attachement) {
     ISC_STATUS_ARRAY statut;
     isc_tr_handle transaction = 0;
+    const veille::Appel appel(attachement);
     api().start(statut, &transaction, 1, &attachement, static_cast<unsigned short>(parametres.size()),
                 parametres.data());
-    verifier(statut);
+    appel.verifier(statut);
     poignee_ = Poignee<&annulerTransaction>(transaction);
 }
 
@@ -53,15 +55,19 @@ void Transaction::valider() {
     isc_tr_handle transaction = poignee_.valeur();
     poignee_.oublier();
     ISC_STATUS_ARRAY statut;
+    const veille::Appel appel(attachement_);
     api().commit(statut, &transaction);
-    verifier(statut);
+    appel.verifier(statut);
 }
 
 void Transaction::validerPuisReprendre(std::uint32_t attachement, std::string_view parametres) {
     isc_tr_handle transaction = poignee_.valeur();
     ISC_STATUS_ARRAY statut;
-    api().commit(statut, &transaction);
-    verifier(statut);
+    {
+        const veille::Appel appel(attachement_);
+        api().commit(statut, &transaction);
+        appel.verifier(statut);
+    }
     poignee_.oublier();
     *this = Transaction(attachement, parametres);
 }
@@ -69,13 +75,15 @@ void Transaction::validerPuisReprendre(std::uint32_t attachement, std::string_vi
 void Transaction::annulerEtContinuer() {
     isc_tr_handle transaction = poignee_.valeur();
     ISC_STATUS_ARRAY statut;
+    const veille::Appel appel(attachement_);
     api().rollbackRetaining(statut, &transaction);
-    verifier(statut);
+    appel.verifier(statut);
 }
 
 void Transaction::executer(std::uint32_t attachement, const char* sql) {
     isc_tr_handle transaction = poignee_.valeur();
     ISC_STATUS_ARRAY statut;
+    const veille::Appel appel(attachement);
     api().executerImmediat(statut, &attachement, &transaction, 0, sql, SQL_DIALECT_V6, nullptr);
-    verifier(statut);
+    appel.verifier(statut);
 }

@@ -77,6 +77,7 @@ public:
 
 private:
     Poignee<&annulerTransaction> poignee_;
+    std::uint32_t attachement_ = 0;  // whose calls are watched (see Veille.h)
 };
 
 // The cursor a statement opened in a transaction, closed when it goes.

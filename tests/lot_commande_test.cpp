@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -94,9 +95,18 @@ public:
         return true;
     }
     void signaler(int signal) const { kill(pid_, signal); }
-    // Reads the output to its end, then the program's exit status (-1 when a signal ended it).
-    int terminer() {
-        while (lire()) {
+    // Reads the output to its end, then the program's exit status (-1 when a signal ended it); a program still
+    // there after the time given is killed.
+    int terminer(std::chrono::seconds auPlus = std::chrono::seconds(600)) {
+        const auto limite = std::chrono::steady_clock::now() + auPlus;
+        for (;;) {
+            pollfd attente{tube_, POLLIN, 0};
+            const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+            if (poll(&attente, 1, static_cast<int>(std::max<long>(reste.count(), 0))) == 0) {
+                ADD_FAILURE() << "still running after " << auPlus.count() << " s: killed";
+                kill(pid_, SIGKILL);
+            }
+            if (!lire()) break;
         }
         close(tube_);
         int statut = 0;
@@ -655,6 +665,19 @@ TEST_F(LotCommandeTest, BaseDeSocieteIntrouvableOuEndommageeNommeeSansServeur) {
     EXPECT_NE(r.sortie.find("\nDétail : "), std::string::npos) << r.sortie;
 }
 
+// A company database set read-only by its administrator: said so, with what to do, not as a missing right.
+TEST_F(LotCommandeTest, BaseEnLectureSeuleNommeeCommeTelle) {
+    const std::string fichier = SocieteEssai::fichier(dossier / "libre");
+    libre->connexion().disconnect();
+    ASSERT_EQ(std::system(("gfix -mode read_only '" + fichier + "'").c_str()), 0);
+    const Resultat r = lancer("--societe LIBRE --magasin M1 --oui");
+    ASSERT_EQ(std::system(("gfix -mode read_write '" + fichier + "'").c_str()), 0);
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("est en lecture seule"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("gfix -mode read_write"), std::string::npos) << r.sortie;
+    EXPECT_EQ(r.sortie.find("droit"), std::string::npos) << r.sortie;
+}
+
 // An account without the rights the local engine needs, as a newly created user meets it: as root the program
 // runs as the user "nobody" (65534), otherwise as this account.
 Resultat lancerSansDroits(const std::string& arguments, const std::string& environnement = "") {
@@ -850,6 +873,54 @@ TEST_F(LotCommandeTest, UnServeurGeleEnPleinRecalculSArreteSurSigtermSansRienLai
         << "a product half-written";
     const std::string texte = contenu(rapport);
     EXPECT_NE(texte.find("RECALCUL ARRÊTÉ À LA DEMANDE"), std::string::npos) << texte.substr(0, 200);
+}
+
+// The test's private server stopped (SIGSTOP) for as long as it lives, as a server that freezes; resumed after.
+class ServeurArrete {
+public:
+    ServeurArrete() : pid_(std::stoi(contenu(std::string(std::getenv("PMUP_FBROOT")) + "/server.pid"))) {
+        kill(pid_, SIGSTOP);
+    }
+    ~ServeurArrete() { kill(pid_, SIGCONT); }
+    ServeurArrete(const ServeurArrete&) = delete;
+    ServeurArrete& operator=(const ServeurArrete&) = delete;
+
+private:
+    pid_t pid_;
+};
+
+// A server that stops answering in the middle of a run, nobody there to stop the program: the statement waited
+// for is interrupted past its delay and the link cut; the run ends naming the server and what stays committed,
+// each product whole, and the program exits within a bound.
+TEST_F(LotCommandeTest, UnServeurQuiNeRepondPlusEstCoupeApresLeDelaiSansRienLaisserAMoitie) {
+    constexpr int kProduits = 150;
+    produitsLivres(*libre, kProduits);
+    const Installation installation;
+    installation.serveur(adresseServeurEssai());
+    DossierEssai donnees("donnees");
+    const std::string rapport = donnees / "rapport.csv";
+    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui", "--validation", "produit",
+                   "--delai-instruction", "2", "--rapport", rapport},
+                  installation.programme);
+    ASSERT_TRUE(lot.attendre("Recalcul du pmup pour le produit Q020")) << lot.sortie();
+    int statut = 0;
+    {
+        const ServeurArrete arret;
+        statut = lot.terminer(std::chrono::seconds(60));
+    }
+    EXPECT_EQ(statut, 1) << lot.sortie();
+    EXPECT_NE(lot.sortie().find("Le serveur « " + adresseServeurEssai() + ":"), std::string::npos) << lot.sortie();
+    EXPECT_NE(lot.sortie().find(" n'a pas répondu en 2 s pendant le travail sur le produit Q"), std::string::npos)
+        << lot.sortie();
+    EXPECT_NE(lot.sortie().find("les produits recalculés avant lui le sont."), std::string::npos) << lot.sortie();
+    EXPECT_NE(lot.sortie().find("Rapport du recalcul interrompu : " + rapport), std::string::npos) << lot.sortie();
+
+    const int ecrits = libre->compte("stock", "puht is not null");
+    EXPECT_GE(ecrits, 20);
+    EXPECT_LT(ecrits, kProduits + 1);
+    EXPECT_EQ(libre->compte("stock s join d_livr d on d.c_produit = s.c_produit", "(s.puht is null) <> (d.pmup = 0)"),
+              0)
+        << "a product half-written";
 }
 
 TEST_F(LotCommandeTest, UnRapportQuiNePeutEtreCreeArreteAvantToutEcriture) {

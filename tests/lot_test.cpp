@@ -772,7 +772,9 @@ TEST(FichierRapport, NommeUneFoisCompletLisibleDuSeulProprietaireEtJamaisAuTrave
     const std::string avant = std::getenv("XDG_DATA_HOME");
     setenv("XDG_DATA_HOME", donnees.chemin().c_str(), 1);
     const std::time_t quand = 1767268800;
-    const Rapport rapport{"S", "M1", true, false, {}, {}};
+    Rapport rapport;
+    rapport.societe = "S";
+    rapport.magasin = "M1";
     auto premier = FichierRapport::nouveau("S", "M1", quand, FormatCsv::Francais);
     auto second = FichierRapport::nouveau("S", "M1", quand, FormatCsv::Francais);
     std::optional<FichierRapport> jamaisEcrit = FichierRapport::nouveau("S", "M1", quand, FormatCsv::Francais);
@@ -826,21 +828,29 @@ TEST_F(ValidationTest, LHistoriqueRejoueSansEcrireEtFinitAuCoutDuRecalcul) {
 
 TEST_F(ValidationTest, LHistoriqueMontreLeBonDeSortieCommeUneSortie) {
     auto soc = societe("historique-sortie");
+    soc->bonEntree(20, "2026-01-05", "M1");
+    soc->ligneEntree(20, 1, "P2", 11.007, 1, 5);
     LotSur lot(*soc);
     const HistoriqueProduit h = chargerHistorique(lot.form1, "P2", "M1");
     std::vector<std::string> pieces;
     for (const auto& [ligne, etat] : h.historique.mouvements)
         pieces.push_back(ligne.PIECE + "@" + std::to_string(etat.Qte.versReel()).substr(0, 3));
-    EXPECT_EQ(pieces, (std::vector<std::string>{"10BE@6.0", "40BL@5.0", "60BS@4.0", "70BT@3.0", "50CO@2.0"}));
-    // Its line as printed, cells apart: an outgoing movement, the stock after it.
+    EXPECT_EQ(pieces,
+              (std::vector<std::string>{"10BE@6.0", "40BL@5.0", "60BS@4.0", "70BT@3.0", "50CO@2.0", "10BE@13."}));
+    // Its lines as printed, cells apart: an outgoing movement, the stock after it; a quantity moved to the
+    // ten-thousandth, as the stock it adds to.
     std::ostringstream texte;
     imprimerHistorique(texte, h);
-    std::istringstream lignes(texte.str());
-    std::string ligne;
-    while (std::getline(lignes, ligne) && ligne.find("60BS") == std::string::npos) {
-    }
-    EXPECT_EQ(std::regex_replace(ligne, std::regex(" {2,}"), "|"),
-              "03/01/2026|60BS|Bon de sortie|3|0|0|-1,00|0,0000|4,0000|5,8333")
+    const auto ligneDe = [&](const std::string& debut) {
+        std::istringstream lignes(texte.str());
+        std::string ligne;
+        while (std::getline(lignes, ligne) && !ligne.starts_with(debut)) {
+        }
+        return std::regex_replace(ligne, std::regex(" {2,}"), "|");
+    };
+    EXPECT_EQ(ligneDe("03/01/2026  60BS"), "03/01/2026|60BS|Bon de sortie|3|0|0|-1,0000|0,0000|4,0000|5,8333")
+        << texte.str();
+    EXPECT_EQ(ligneDe("05/01/2026  10BE"), "05/01/2026|10BE|Bon d'entrée|20|1|0|+11,0070|5,0000|13,0070|5,1281")
         << texte.str();
 }
 
