@@ -27,13 +27,23 @@ std::string minuscules(std::string texte) {
     throw std::runtime_error(std::string(action) + " le fichier \"" + chemin.string() + "\". " + raisonSysteme(code));
 }
 
+// A settings file holds four short lines: anything larger is not one.
+constexpr off_t kTailleAuPlus = 64 * 1024;
+
 std::string lireTout(const std::filesystem::path& chemin) {
     constexpr const char* kOuvrir = "Impossible d'ouvrir";
-    Descripteur fichier(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without waiting for a writer at the other end of a pipe: what is not a regular file is refused below.
+    Descripteur fichier(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fichier.get() < 0) echec(kOuvrir, chemin, errno);
     struct stat etat {};
     if (::fstat(fichier.get(), &etat) != 0) echec(kOuvrir, chemin, errno);
     if (S_ISDIR(etat.st_mode)) echec(kOuvrir, chemin, EISDIR);
+    if (!S_ISREG(etat.st_mode))
+        throw std::runtime_error("Le fichier \"" + chemin.string() + "\" n'est pas un fichier ordinaire (un tube, un "
+                                 "périphérique ou un lien vers l'un d'eux) : ce n'est pas un fichier de paramètres.");
+    if (etat.st_size > kTailleAuPlus)
+        throw std::runtime_error("Le fichier \"" + chemin.string() + "\" est bien trop grand (" +
+                                 std::to_string(etat.st_size) + " octets) pour un fichier de paramètres.");
     std::string octets;
     char tampon[4096];
     for (;;) {
@@ -42,6 +52,9 @@ std::string lireTout(const std::filesystem::path& chemin) {
         if (lus < 0) echec(kOuvrir, chemin, errno);
         if (lus == 0) return octets;
         octets.append(tampon, static_cast<std::size_t>(lus));
+        if (octets.size() > static_cast<std::size_t>(kTailleAuPlus))
+            throw std::runtime_error("Le fichier \"" + chemin.string() + "\" est bien trop grand pour un fichier de "
+                                     "paramètres.");
     }
 }
 
@@ -109,7 +122,7 @@ void ecrireVeridoru(const std::filesystem::path& dossier, const std::vector<std:
     const std::filesystem::path chemin = trouverVeridoru(dossier).value_or(dossier / kNomEcrit);
     std::string octets;
     for (std::size_t i = 0; i < lignes.size(); ++i) octets += (i == 0 ? "" : "\r\n") + versWindows1252(lignes[i]);
-    Descripteur fichier(::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    Descripteur fichier(::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (fichier.get() < 0) echec(kCreer, chemin, errno);
     for (std::size_t ecrits = 0; ecrits < octets.size();) {
         const ssize_t n = ::write(fichier.get(), octets.data() + ecrits, octets.size() - ecrits);

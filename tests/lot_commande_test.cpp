@@ -769,6 +769,19 @@ TEST_F(LotCommandeTest, FichierDeParametres) {
     EXPECT_TRUE(libre->estNul("select puht from stock"));
     std::filesystem::remove(installation.dossier / "Veridoru.txt");
 
+    // A pipe nobody writes to, or a link to an endless device: refused at once, not waited for nor read forever.
+    ASSERT_EQ(mkfifo((installation.dossier / "Veridoru.txt").c_str(), 0600), 0);
+    r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("n'est pas un fichier ordinaire"), std::string::npos) << r.sortie;
+    std::filesystem::remove(installation.dossier / "Veridoru.txt");
+    std::filesystem::create_symlink("/dev/zero", installation.dossier / "Veridoru.txt");
+    r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("n'est pas un fichier ordinaire"), std::string::npos) << r.sortie;
+    EXPECT_TRUE(libre->estNul("select puht from stock"));
+    std::filesystem::remove(installation.dossier / "Veridoru.txt");
+
     // Bytes of anything but a settings file: said so, without taking them for an address nor echoing them.
     installation.parametres(std::string("\x7F" "ELF\x02\x01\r\n\x1B[2J\x9B\x00\x01zz\r\n", 16));
     r = installation.lancerInstalle("--societe LIBRE --magasin M1 --oui");
