@@ -3,6 +3,9 @@
 // the story's slips of entry and nothing else.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -266,6 +269,26 @@ TEST_F(DemoTest, LEcartDuRapportEstCeluiDUnVidageAvantEtApres) {
                 EXPECT_NEAR(bilan.plusGrandEcart, ecart, 1e-9) << societe << " " << code << (apercu ? " (aperçu)" : "");
             }
     }
+}
+
+// The demo's files, once scripts/run gave them their rights: the group firebird's (the embedded engine and the
+// server), no other account's.
+TEST_F(DemoTest, LesFichiersDeLaDemoNeSontQuAuGroupeFirebird) {
+    const auto dossier = dossier_->chemin() / "droits";
+    creerDemo(dossier, kGraineDemo);
+    ASSERT_EQ(std::system(("'" DROITS_DEMO "' '" + dossier.string() + "'").c_str()), 0);
+    const group* firebird = getgrnam("firebird");
+    int fichiers = 0;
+    for (const auto& entree : std::filesystem::recursive_directory_iterator(dossier)) {
+        struct stat etat {};
+        ASSERT_EQ(stat(entree.path().c_str(), &etat), 0);
+        EXPECT_EQ(etat.st_mode & 07777, entree.is_directory() ? 02770u : 0660u) << entree.path();
+        if (firebird) {
+            EXPECT_EQ(etat.st_gid, firebird->gr_gid) << entree.path();
+        }
+        fichiers += entree.is_regular_file();
+    }
+    EXPECT_GE(fichiers, 3) << "the company list and both companies";
 }
 
 TEST_F(DemoTest, LeJournalAfficheSeLitEnFrancais) {
