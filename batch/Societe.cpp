@@ -139,6 +139,13 @@ private:
     std::string magasin_, nom_;
 };
 
+// Why a cap on rounds is met by transfers of a store to itself, and what to do.
+constexpr const char* kTransfertsSurEuxMemes =
+    "\nParmi elles, des transferts d'un magasin vers lui-même : chaque tour rapproche leur prix du coût qu'il "
+    "fait lui-même, si bien qu'ils ne se stabilisent que lentement (souvent en plusieurs dizaines de tours, parfois "
+    "quelques centaines). Relancez avec un plafond plus haut (--tours-max 500 en ligne de commande), ou corrigez "
+    "ces transferts, que --controles liste (« Transfert du magasin vers lui-même »).";
+
 // The whole company's work committed at once.
 void validerToutOuRien(TransactionExplicite& transaction) {
     try {
@@ -334,15 +341,19 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
             if (tour > choix.toursMax) {
                 rienNEstEnregistre();
                 std::string lignes;
+                bool versLuiMeme = false;
                 for (const std::string& cle : enMouvement)
-                    if (aRecalculer.count(prix[cle].destination))
+                    if (aRecalculer.count(prix[cle].destination)) {
                         lignes += "\n  " + cle + " (" + prix[cle].source + " → " + prix[cle].destination +
                                   ") : " + joindre(prix[cle].valeurs, ", ");
+                        versLuiMeme = versLuiMeme || (prix[cle].transfert && prix[cle].source == prix[cle].destination);
+                    }
                 throw ErreurTours((groupe.size() == 1 ? "Les prix du magasin " + groupe.front() + " vers lui-même"
                                                       : "Les prix entre les magasins " + groupe.front() + " à " +
                                                             groupe.back()) +
                                   " bougent encore après " + std::to_string(choix.toursMax) +
-                                  " tours ; lignes encore en mouvement :" + lignes);
+                                  " tours ; lignes encore en mouvement :" + lignes +
+                                  (versLuiMeme ? kTransfertsSurEuxMemes : ""));
             }
             enMouvement.clear();
             TourMagasins passage{tour, {}, 0};

@@ -367,6 +367,8 @@ TEST_F(SocieteTest, AuDelaDuNombreDeToursLeRecalculSArreteEnNommantLesLignes) {
             for (std::size_t i = message.find("\n  "); i != std::string::npos; i = message.find("\n  ", i + 1)) ++lignes;
             EXPECT_EQ(lignes, c.lignes.size()) << message;
             for (const std::string& ligne : c.lignes) EXPECT_NE(message.find("\n  " + ligne), std::string::npos) << message;
+            // A transfer of a store to itself among them: why it settles slowly, and what to do.
+            EXPECT_EQ(message.find("--tours-max 500") != std::string::npos, c.autoTransfert) << message;
         }
     }
 }
