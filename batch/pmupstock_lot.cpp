@@ -160,9 +160,10 @@ int executer(const OptionsLot& options) {
     std::string erreurListe;
     Tdatam datam(adresse, [&](const std::exception& e) { erreurListe = e.what(); }, options.delaiConnexion);
     if (!erreurListe.empty()) throw std::runtime_error(erreurListe);
-    // A statement waiting for another user's row waits that long more.
+    // A statement waiting for another user's row waits that long more (and a second, see TransactionExplicite).
     for (Connexion* connexion : {&datam.societe, &datam.dbsource})
-        connexion->setDelaiInstruction(options.delaiInstruction + options.verrous.attente);
+        connexion->setDelaiInstruction(options.delaiInstruction + options.verrous.attente +
+                                       (options.verrous.attente > 0 ? 1 : 0));
     if (!datam.socsource.locate("SOCIETE", options.societe))
         throw ErreurChoix("société inconnue : " + options.societe);
 

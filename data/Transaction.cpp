@@ -16,9 +16,11 @@ TransactionExplicite::TransactionExplicite(Connexion& connexion, int attenteVerr
     if (connexion_.transactionExplicite()) throw ErreurBase("Une transaction est déjà ouverte sur cette connexion");
     parametres_ = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version};
     if (attenteVerrou > 0) {
+        // The server counts a lock wait in whole seconds from the tick it starts in, so that it may give up to a
+        // second early: one second more waits at least as long as asked.
+        const int secondes = attenteVerrou + 1;
         parametres_ += {isc_tpb_wait, isc_tpb_lock_timeout, 4};
-        for (int octet = 0; octet < 4; ++octet)
-            parametres_ += static_cast<char>(attenteVerrou >> (8 * octet) & 0xFF);
+        for (int octet = 0; octet < 4; ++octet) parametres_ += static_cast<char>(secondes >> (8 * octet) & 0xFF);
     } else {
         parametres_ += isc_tpb_nowait;
     }

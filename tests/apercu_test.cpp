@@ -189,7 +189,7 @@ TEST_F(ApercuTest, HistoriqueTableauEtCourbeEnMarches) {
     EXPECT_NE(historique.Entete->text().indexOf("La base telle qu'elle est"), -1);
     EXPECT_EQ(t.rowCount(), 2);
     EXPECT_EQ(t.item(0, colonneTitree(t, "Mouvement"))->text(), "Bon d'entrée");
-    EXPECT_EQ(t.item(1, colonneTitree(t, "Quantité"))->text(), "-2,00");
+    EXPECT_EQ(t.item(1, colonneTitree(t, "Quantité"))->text(), "-2,0000");
     EXPECT_EQ(t.item(1, colonneTitree(t, "PMUP"))->text(), "3,0000");
     // Steps: the opening the day before, each movement's value from its day on, the last held a day more.
     EXPECT_EQ(ordonnees(*historique.SeriePmup), (QList<double>{2, 2, 3, 3, 3, 3}));

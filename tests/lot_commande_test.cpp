@@ -413,7 +413,8 @@ TEST_F(LotCommandeTest, CodeDAcces) {
     EXPECT_NE(r.sortie.find("ERREUR: Code Accès Incorrect, Accès pour Utilisateur :\n Refusé ...!"), std::string::npos)
         << r.sortie;
     EXPECT_TRUE(gardee->estNul("select puht from stock"));
-    r = lancer("--societe GARDEE --magasin M1 --oui --code-stdin", "s3cret\n");
+    // Read from a file written on Windows, the line ends in CR LF.
+    r = lancer("--societe GARDEE --magasin M1 --oui --code-stdin", "s3cret\r\n");
     EXPECT_EQ(r.statut, 0) << r.sortie;
     EXPECT_EQ(gardee->reel("select puht from stock"), 3);
     EXPECT_EQ(gardee->reel("select puht from produit"), 3) << "flag NON: the stock cost";
@@ -565,7 +566,8 @@ TEST_F(LotCommandeTest, AnnonceDeFinSeulementQuandToutEstFait) {
 TEST_F(LotCommandeTest, VerrouDUnAutreUtilisateurExpliqueSurSaLigne) {
     std::optional<VerrouAutreUtilisateur> autre;
     autre.emplace(SocieteEssai::fichier(dossier / "libre"), "update stock set q_stock=q_stock where c_produit='P1'");
-    const Resultat r = lancer("--societe LIBRE --magasin M1 --oui");
+    // The checks' anomalies (P1's stock row) never hide a failure behind status 7.
+    const Resultat r = lancer("--societe LIBRE --magasin M1 --oui --controles --sortie-anomalies");
     autre.reset();
     EXPECT_EQ(r.statut, 1) << r.sortie;
     EXPECT_NE(r.sortie.find("\nUn autre utilisateur modifie le produit P1"), std::string::npos) << r.sortie;
@@ -586,9 +588,10 @@ TEST_F(LotCommandeTest, ProduitsBloquesPassesNommesEtCodeDeSortie) {
     const std::string rapport = donnees / "rapport.csv";
     std::optional<VerrouAutreUtilisateur> autre;
     autre.emplace(SocieteEssai::fichier(dossier / "libre"), "update stock set q_stock=q_stock where c_produit='P1'");
-    const Resultat r = lancer("--societe LIBRE --magasin M1 --oui --attente 1 --passer-bloques --rapport " + rapport);
+    const Resultat r = lancer("--societe LIBRE --magasin M1 --oui --attente 1 --passer-bloques --controles "
+                              "--sortie-anomalies --rapport " + rapport);
     autre.reset();
-    EXPECT_EQ(r.statut, 8) << r.sortie;
+    EXPECT_EQ(r.statut, 8) << r.sortie << "\nanomalies found never hide the products passed over";
     const std::string ligne = "Produits passés, bloqués par un autre utilisateur : 1 — M1 P1 (transaction ";
     EXPECT_NE(r.sortie.find("\n" + ligne), std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("relancez le recalcul"), std::string::npos) << r.sortie;
@@ -607,7 +610,9 @@ TEST_F(LotCommandeTest, SigtermArreteApresLeProduitEnCours) {
 
     // The run writes a progress line per product into a pipe of one page that nobody reads yet, so it waits on
     // one of them, mid-run: SIGTERM reaches it there.
-    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui", "--rapport", rapport}, PMUPSTOCK_LOT, true);
+    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui", "--controles", "--sortie-anomalies", "--rapport",
+                   rapport},
+                  PMUPSTOCK_LOT, true);
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (int enAttente = 0; ioctl(lot.tube(), FIONREAD, &enAttente) == 0 && enAttente < 4096 - 100;)
         ASSERT_LT(std::chrono::steady_clock::now(), limite) << "the run never filled its pipe";
@@ -630,8 +635,10 @@ TEST_F(LotCommandeTest, SigtermArreteApresLeProduitEnCours) {
     EXPECT_TRUE(libre->estNul("select p_distht from produit where c_produit='P1'")) << "no price derived";
     const std::string texte = contenu(rapport);
     EXPECT_NE(texte.find("RECALCUL ARRÊTÉ À LA DEMANDE"), std::string::npos) << texte.substr(0, 200);
+    // The products' table, the checks' list apart.
+    const std::string tableau = texte.substr(0, texte.find("Produits recalculés"));
     int lignes = 0;
-    for (std::size_t i = texte.find("\nM1;"); i != std::string::npos; i = texte.find("\nM1;", i + 1)) ++lignes;
+    for (std::size_t i = tableau.find("\nM1;"); i != std::string::npos; i = tableau.find("\nM1;", i + 1)) ++lignes;
     EXPECT_EQ(lignes, ecrits) << "one row per written product";
 }
 
@@ -969,7 +976,8 @@ TEST_F(LotCommandeTest, UnRapportQuiNePeutEtreEcritALaFinLaisseLesDonneesEtDitPo
     // than a page, cannot be written whole.
     const int lecteur = open(tube.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GT(fcntl(lecteur, F_SETPIPE_SZ, 4096), 0);
-    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui", "--rapport", tube});
+    LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1", "--oui", "--controles", "--sortie-anomalies", "--rapport",
+                   tube});
     ASSERT_TRUE(lot.attendre("Recalcul du pmup pour le produit Q150")) << lot.sortie();
     close(lecteur);
     EXPECT_EQ(lot.terminer(), 6) << lot.sortie();
@@ -1172,7 +1180,7 @@ TEST(LotCommandeDemo, TousLesMagasinsJusquAuxPrixStablesOuArretAuPlafond) {
     std::filesystem::copy_file(dossier / kFichierSocietes, liste, std::filesystem::copy_options::overwrite_existing);
 
     // DEP makes products from its own components: one run of it moves the prices it reads itself.
-    Resultat r = lancer("--societe LEMOINE --tous-magasins --tours-max 1 --oui");
+    Resultat r = lancer("--societe LEMOINE --tous-magasins --tours-max 1 --oui --controles --sortie-anomalies");
     EXPECT_EQ(r.statut, 4) << r.sortie;
     EXPECT_NE(r.sortie.find("Les prix du magasin DEP vers lui-même bougent encore après 1 tours ; lignes encore en "
                             "mouvement :\n  P "),

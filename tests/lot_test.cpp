@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -192,18 +193,21 @@ TEST_F(LotTest, SansMagasinArretAvantLaConfirmation) {
 
 TEST_F(LotTest, ReponseNonRederiveSeulementLesPrix) {
     soc.entete("NON", {});
-    soc.marges("P1", 10, std::nullopt, 0, 50, 100, 25);
+    // Each price from its own margin, each margin another; a NULL or 0 margin leaves its price as it is.
+    soc.marges("P1", 10, 20, 30, 40, 50, 60);
+    soc.marges("P2", std::nullopt, 0, std::nullopt, 0, std::nullopt, 0);
     fenetre.reponse = false;
     lot->appliquer(fenetre);
     EXPECT_EQ(fenetre.evenements.size(), 1u);
     EXPECT_TRUE(recalcules().empty());
     EXPECT_EQ(soc.reel("select puht from produit where c_produit='P1'"), 1) << "upprod not run";
-    EXPECT_EQ(soc.reel("select p_distht from produit where c_produit='P1'"), 1.1);
-    EXPECT_TRUE(soc.estNul("select p_vent1ht from produit where c_produit='P1'"));
-    EXPECT_TRUE(soc.estNul("select p_vent2ht from produit where c_produit='P1'"));
-    EXPECT_EQ(soc.reel("select prix_vent3 from produit where c_produit='P1'"), 1.5);
-    EXPECT_EQ(soc.reel("select prix_vent4 from produit where c_produit='P1'"), 2);
-    EXPECT_EQ(soc.reel("select prix_vent5 from produit where c_produit='P1'"), 1.25);
+    const std::pair<const char*, double> prix[] = {{"p_distht", 1.1},   {"p_vent1ht", 1.2},  {"p_vent2ht", 1.3},
+                                                   {"prix_vent3", 1.4}, {"prix_vent4", 1.5}, {"prix_vent5", 1.6}};
+    for (const auto& [colonne, attendu] : prix) {
+        EXPECT_DOUBLE_EQ(soc.reel(std::string("select ") + colonne + " from produit where c_produit='P1'"), attendu)
+            << colonne;
+        EXPECT_TRUE(soc.estNul(std::string("select ") + colonne + " from produit where c_produit='P2'")) << colonne;
+    }
     EXPECT_FALSE(datam.entete.active());
 }
 
@@ -438,10 +442,97 @@ TEST_F(ValidationTest, ValeursIdentiquesQuelleQueSoitLaValidationEtRienDeReecrit
     }
 }
 
+// The products each commit of a run holds, in order (the price statements' own commit last, with none).
+class CompteValidations final : public Observateur {
+public:
+    std::vector<int> produitsParValidation;
+    void preparation(const std::string&, const std::string&) override {}
+    void execution(const std::string& sql, const Parametres&) override {
+        if (sql.starts_with("update stock set puht")) ++produits_;
+    }
+    void transaction(Etape etape) override {
+        if (etape != Etape::Validation) return;
+        produitsParValidation.push_back(produits_);
+        produits_ = 0;
+    }
+    void fin(long, long) override {}
+
+private:
+    int produits_ = 0;
+};
+
+// Every N products a commit; by default whole products grouped in time, so that many small products make a few
+// commits, not one each.
+TEST_F(ValidationTest, UneValidationTousLesNProduitsEtParDefautGroupees) {
+    auto soc = std::make_unique<SocieteEssai>(dossier / "nombre");
+    soc->entete("NON", {});
+    soc->magasin("M1", "Centre");
+    soc->bonEntree(1, "2026-01-01", "M1");
+    constexpr int kProduits = 300;
+    for (int i = 1; i <= kProduits; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "Q%03d", i);
+        soc->produit(code, "Article");
+        soc->stock(code, "M1", 2, 10);
+        soc->ligneEntree(1, i, code, 10, 1, 4);
+    }
+    const struct {
+        Validation validation;
+        std::vector<int> attendu;  // empty: grouped in time
+    } cas[] = {
+        {Validation{100}, {100, 100, 100, 0, 0}},
+        {Validation{7}, {}},
+        {Validation{1, kIntervalleValidation}, {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.validation.produits);
+        LotSur lot(*soc);
+        const auto validations = std::make_shared<CompteValidations>();
+        lot.datam.dbsource.setObservateur(validations);
+        lot.appliquer(c.validation);
+        const std::vector<int>& par = validations->produitsParValidation;
+        ASSERT_FALSE(par.empty());
+        EXPECT_EQ(par.back(), 0) << "the prices' commit";
+        if (!c.attendu.empty()) {
+            EXPECT_EQ(par, c.attendu);
+        } else if (c.validation.intervalle.count() == 0) {
+            // 300 = 42 × 7 + 6.
+            EXPECT_EQ(par.size(), 44u);
+            EXPECT_TRUE(std::all_of(par.begin(), par.end() - 2, [](int n) { return n == 7; }));
+            EXPECT_EQ(par[par.size() - 2], 6);
+        } else {
+            EXPECT_LT(par.size(), static_cast<std::size_t>(kProduits / 5)) << "not one commit per product";
+        }
+    }
+}
+
+// Every total of the store M1's validated documents, and every finished line's cost, is what its lines add up to.
+void totauxEgauxASesLignes(SocieteEssai& soc) {
+    const std::pair<const char*, const char*> totaux[] = {
+        {"bon_livr b", "b.codemagasin = 'M1' and b.valide = 'OUI' and (b.valeurstock is distinct from cast((select "
+                       "sum(d.qte*d.coeff*d.pmup) from d_livr d where d.numbon = b.numbon) as type of column "
+                       "bon_livr.valeurstock) or b.tvastock is distinct from cast((select sum(d.qte*d.coeff*d.pmup*"
+                       "d.tva/100) from d_livr d where d.numbon = b.numbon) as type of column bon_livr.tvastock))"},
+        {"bon_sort b", "b.codemagasin = 'M1' and b.valide = 'OUI' and (b.totalht is distinct from cast((select "
+                       "sum(d.qte*d.coeff*d.puht) from d_sort d where d.numbon = b.numbon) as type of column "
+                       "bon_sort.totalht) or b.totalttc is distinct from b.totalht + b.tva)"},
+        // A transfer is totalled by the store that receives it, before it takes the price.
+        {"bon_transf b", "b.magdest = 'M1' and b.valide = 'OUI' and (b.totalht is distinct from "
+                         "cast((select sum(d.qte*d.puht) from d_transf d where d.numbon = b.numbon) as type of column "
+                         "bon_transf.totalht) or b.totalttc is distinct from b.totalht + b.tva)"},
+        {"d_assemb a join bon_assemb b on b.numbon = a.numbon",
+         "b.magcomposant = 'M1' and b.valide = 'OUI' and a.pmup is distinct from cast((select sum(d.pmup*d.qte)/"
+         "(a.qte*a.coeff) from d_ensa d where d.numpiece = a.numbon and d.ordreens = a.ordre) as type of column "
+         "d_assemb.pmup)"},
+    };
+    for (const auto& [table, ecart] : totaux) EXPECT_EQ(soc.compte(table, ecart), 0) << table;
+}
+
 TEST_F(ValidationTest, LesTotauxSuiventQuandUneSeuleLigneChange) {
     auto soc = societe("totaux");
     LotSur lot(*soc);
     lot.appliquer();
+    totauxEgauxASesLignes(*soc);
     // The exit voucher's and the delivery's totals were right; a new entry price moves P2's lines only.
     soc->sql("update d_entr set puht=8 where c_produit='P2'");
     lot.appliquer();
@@ -452,6 +543,7 @@ TEST_F(ValidationTest, LesTotauxSuiventQuandUneSeuleLigneChange) {
     EXPECT_DOUBLE_EQ(soc->reel("select totalht from bon_sort"), p2);
     EXPECT_DOUBLE_EQ(soc->reel("select totalttc from bon_sort"), soc->reel("select totalht + tva from bon_sort"));
     EXPECT_DOUBLE_EQ(soc->reel("select totalttc from bon_transf"), soc->reel("select totalht + tva from bon_transf"));
+    totauxEgauxASesLignes(*soc);
 }
 
 // The columns of a company's tables that a run neither reads nor writes: the windows show them.
@@ -1000,6 +1092,61 @@ TEST_F(VerrouTest, UnVerrouQuiFinitPendantLAttenteReprendLeProduit) {
         LotSur(*propre).appliquer(validation);
         EXPECT_EQ(soc->vidage(), propre->vidage());
     }
+}
+
+// A lock that lasts is waited for as long as asked, once: the product is tried once, then passed over.
+TEST_F(VerrouTest, UnVerrouQuiDureEstAttenduLeTempsDemandeUneFois) {
+    auto soc = societeAvecP4("attente-bornee");
+    LotSur lot(*soc);
+    lot.lot.setVerrous({2, true});
+    const auto annulations = std::make_shared<CompteEtapes>();
+    lot.datam.dbsource.setObservateur(annulations);
+    auto verrou = verrouSurP4("attente-bornee");
+    const auto debut = std::chrono::steady_clock::now();
+    lot.appliquer();
+    EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::seconds(2)) << "waited as long as asked";
+    EXPECT_EQ(annulations->annulations, 1) << "P4 tried once";
+    ASSERT_EQ(lot.lot.rapport().bloques.size(), 1u);
+}
+
+// A finished product passed over in the products' pass and recalculated in the finished products' pass is no
+// longer passed over: the report lists it as recalculated, nowhere as left.
+TEST_F(VerrouTest, UnProduitFiniPassePuisRecalculeNEstPlusPasse) {
+    auto soc = societe("fini-repris");
+    LotSur lot(*soc);
+    lot.lot.setVerrous({0, true});
+    auto verrou = std::make_unique<VerrouAutreUtilisateur>(SocieteEssai::fichier(dossier / "fini-repris"),
+                                                            "update stock set q_stock=q_stock where c_produit='F'");
+    lot.fenetre.aLaPasse = [&](int passe) {
+        if (passe == 2) verrou.reset();
+    };
+    lot.appliquer();
+    const Rapport rapport = lot.lot.rapport();
+    EXPECT_TRUE(rapport.bloques.empty()) << texteRapport(rapport);
+    EXPECT_TRUE(std::any_of(rapport.produits.begin(), rapport.produits.end(),
+                            [](const LigneRapport& l) { return l.bilan.code == "F"; }));
+}
+
+// A store's preview among a whole company's store runs follows its own lines' values before it: the report of a
+// finished product recalculated in both passes is the one of the store's preview alone.
+TEST_F(ValidationTest, LApercuDUnMagasinParmiLesMagasinsMesureCommeSeul) {
+    auto soc = societe("apercu-parmi");
+    soc->bonLivraison(30, "2026-01-05", "M1");
+    soc->ligneLivraison(30, 1, "F", 1, 1, 7);
+    std::map<std::string, BilanProduit> bilans[2];
+    for (const bool parmi : {false, true}) {
+        LotSur lot(*soc);
+        lot.lot.setApercu(true);
+        if (parmi) lot.lot.setParmiLesMagasins(true);
+        lot.appliquer();
+        for (const LigneRapport& ligne : lot.lot.rapport().produits) bilans[parmi][ligne.bilan.code] = ligne.bilan;
+    }
+    ASSERT_TRUE(bilans[0].count("F"));
+    EXPECT_EQ(bilans[1]["F"].lignesModifiees, bilans[0]["F"].lignesModifiees);
+    EXPECT_EQ(bilans[1]["F"].plusGrandEcart, bilans[0]["F"].plusGrandEcart);
+    EXPECT_EQ(bilans[0]["F"].lignesModifiees, 1);
+    // The delivery comes after F is made: its line takes F's last cost, measured against 7.
+    EXPECT_DOUBLE_EQ(bilans[0]["F"].plusGrandEcart, std::abs(bilans[0]["F"].coutApres - 7));
 }
 
 // The price statements meet another user's product row like a product does: started again when his lock ends

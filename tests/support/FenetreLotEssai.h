@@ -3,6 +3,7 @@
 // "[passe] pass products").
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ public:
     std::string magasin = "M1", nom = "Centre", famDeb, famFin, prDeb, prFin, bon = "1";
     bool reponse = true;
     std::string arretApres;  // the product after which a stop is asked; none when empty
+    std::function<void(int passe)> aLaPasse;  // called as a pass starts, when set
     std::vector<std::string> evenements;
 
     PorteeRecalcul Portee() const override { return portee; }
@@ -29,6 +31,7 @@ public:
     }
     void passeCommence(int passe, int produits) override {
         evenements.push_back("[passe] " + std::to_string(passe) + " " + std::to_string(produits));
+        if (aLaPasse) aLaPasse(passe);
     }
     void produitCommence(const std::string& code) override {
         evenements.push_back("[0] " + code);
