@@ -156,8 +156,9 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
          "           produits d'avant ;\n"
          "  produit  après chaque produit : les autres utilisateurs n'attendent que sur\n"
          "           les lignes d'un produit, mais le recalcul est bien plus long ;\n"
-         "  lot      à la fin seulement : tout ou rien, mais les lignes écrites restent\n"
-         "           bloquées pour les autres utilisateurs jusqu'à la fin du recalcul ;\n"
+         "  lot      à la fin seulement : tout ou rien (avec --tous-magasins, toute la\n"
+         "           société), mais les lignes écrites restent bloquées pour les autres\n"
+         "           utilisateurs jusqu'à la fin du recalcul ;\n"
          "  N        tous les N produits, entre les deux.",
          [](OptionsLot& o, const std::string& v) {
              try {
@@ -168,13 +169,15 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
          }},
         {"--attente", "N",
          "une ligne bloquée par un autre utilisateur est attendue jusqu'à N secondes ;\n"
-         "s'il enregistre son travail entre-temps, le produit est repris depuis son\n"
-         "début. Sans --attente, la première ligne bloquée arrête le recalcul.",
+         "s'il enregistre son travail entre-temps, le produit (ou le calcul des prix) est\n"
+         "repris depuis son début. Sans --attente, la première ligne bloquée arrête le\n"
+         "recalcul.",
          [](OptionsLot& o, const std::string& v) { o.verrous.attente = lireNombre("--attente", "secondes", v); }},
         {"--passer-bloques", nullptr,
          "un produit encore bloqué par un autre utilisateur (après --attente) est laissé\n"
-         "tel quel et le recalcul continue ; les produits passés sont nommés à la fin et\n"
-         "dans le rapport, et le code de sortie 8 demande de relancer le recalcul",
+         "tel quel et le recalcul continue ; les produits passés (ou les prix, quand une\n"
+         "ligne de PRODUIT reste bloquée) sont nommés à la fin et dans le rapport, et le\n"
+         "code de sortie 8 demande de relancer le recalcul",
          [](OptionsLot& o, const std::string&) { o.verrous.passerBloques = true; }},
         {"--tous-magasins", nullptr,
          "recalcule tous les magasins de la société dans l'ordre des transferts et des\n"
@@ -195,7 +198,9 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
          [](OptionsLot& o, const std::string&) { o.apercu = true; }},
         {"--rapport", "FICHIER",
          "écrit le rapport du recalcul dans FICHIER (par défaut dans\n"
-         "~/.local/share/pmupstock/rapports/, nommé par société, magasin et heure)",
+         "~/.local/share/pmupstock/rapports/, nommé par société, magasin et heure),\n"
+         "lisible de son propriétaire et de son groupe seuls ; il prend son nom une fois\n"
+         "complet et remplace alors un fichier de ce nom, jamais un lien symbolique",
          [](OptionsLot& o, const std::string& v) { o.rapport = v; }},
         {"--format", "FORMAT",
          "csv : le tableau en CSV pour un tableur français (« ; », virgule décimale,\n"
@@ -250,9 +255,10 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
 const std::vector<DescriptionSortie>& descriptionsSorties() {
     static const std::vector<DescriptionSortie> sorties = {
         {kSucces, "recalcul terminé, aperçu ou historique affiché"},
-        {kEchec, "erreur : le recalcul s'est arrêté, le message dit ce qui reste enregistré"},
-        {kUsage, "mauvais usage, société, magasin ou produit inconnu, ou fichier du rapport impossible à créer :\n"
-                 "rien n'est modifié"},
+        {kEchec, "erreur (la base, ou un serveur sans réponse au-delà de --delai-instruction) : le recalcul\n"
+                 "s'est arrêté, le message dit ce qui reste enregistré"},
+        {kUsage, "mauvais usage, société, magasin ou produit inconnu, code trop long, fichier du rapport\n"
+                 "impossible à créer, ou pas de réponse à la confirmation (fin de l'entrée) : rien n'est modifié"},
         {kCodeRefuse, "mot de passe de la société refusé"},
         {kPrixInstables, "prix entre magasins encore en mouvement après --tours-max tours"},
         {kArrete,
@@ -264,8 +270,9 @@ const std::vector<DescriptionSortie>& descriptionsSorties() {
         {kAnomalies, "avec --sortie-anomalies : recalcul, aperçu ou historique terminé, et les contrôles ont trouvé\n"
                      "des anomalies (listées à la fin de la sortie et du rapport)"},
         {kProduitsBloques,
-         "recalcul terminé sauf les produits passés (--passer-bloques), bloqués par un autre utilisateur :\n"
-         "ils sont laissés tels quels ; relancer le recalcul quand ils sont libérés les recalcule"},
+         "recalcul terminé sauf les produits passés (--passer-bloques), bloqués par un autre utilisateur,\n"
+         "ou sauf les prix des produits quand l'un d'eux l'est : laissés tels quels ; relancer le recalcul\n"
+         "quand ils sont libérés les recalcule et dérive les prix"},
     };
     return sorties;
 }
