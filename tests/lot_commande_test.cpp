@@ -367,24 +367,26 @@ TEST_F(LotCommandeTest, LEnregistrementPorteLePlanDeChaqueInstructionEtSeRejoue)
 }
 
 // At the question on a terminal: the end of the input is no answer, and changes nothing; Non says what it does
-// before doing it (the prices only); a stop leaves nothing, not even a report begun.
+// before doing it (the prices only); a stop or a kill leaves nothing, not even a report begun under its name.
 TEST_F(LotCommandeTest, LaQuestionSurUnTerminal) {
     libre->marges("P1", 10, 0, 0, 0, 0, 0);
     const struct {
         const char* cas;
-        std::string touches;  // typed at the question; none: SIGTERM
-        int statut;
+        std::string touches;  // typed at the question; none: the signal
+        int signal;
+        int statut;  // -1: killed
         const char* message;
         bool prixDerives;
     } cas[] = {
-        {"fin de l'entrée", "\x04", 2,
+        {"fin de l'entrée", "\x04", 0, 2,
          "pas de réponse à la confirmation (fin de l'entrée) : rien n'est modifié. Répondez o ou n, ou ajoutez --oui.",
          false},
-        {"non", "n\r", 0,
+        {"non", "n\r", 0, 0,
          "Réponse Non : aucun produit n'est recalculé ; les prix des produits (distributeur et vente) sont dérivés de "
          "nouveau de leur prix d'achat actuel",
          true},
-        {"SIGTERM", "", 5, "arrêté à la demande (SIGTERM) avant toute écriture : rien n'est modifié.", false},
+        {"SIGTERM", "", SIGTERM, 5, "arrêté à la demande (SIGTERM) avant toute écriture : rien n'est modifié.", false},
+        {"SIGKILL", "", SIGKILL, -1, "[o/N] ", false},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.cas);
@@ -392,18 +394,20 @@ TEST_F(LotCommandeTest, LaQuestionSurUnTerminal) {
         DossierEssai donnees("donnees");
         LotSurTerminal lot({"--societe", "LIBRE", "--magasin", "M1"}, donnees.chemin());
         ASSERT_TRUE(lot.attendre("[o/N] ")) << lot.sortie();
-        if (c.touches.empty())
-            lot.signaler(SIGTERM);
+        if (c.signal)
+            lot.signaler(c.signal);
         else
             lot.taper(c.touches);
         EXPECT_EQ(lot.terminer(), c.statut) << lot.sortie();
         EXPECT_NE(lot.sortie().find(c.message), std::string::npos) << lot.sortie();
         EXPECT_TRUE(libre->estNul("select puht from stock")) << "no product recalculated";
         EXPECT_EQ(libre->estNul("select p_distht from produit"), !c.prixDerives);
-        EXPECT_FALSE(std::filesystem::exists(donnees / "pmupstock/rapports") &&
-                     std::filesystem::directory_iterator(donnees / "pmupstock/rapports") !=
-                         std::filesystem::directory_iterator())
-            << "no report, not even one begun";
+        // A kill leaves the report begun under its hidden temporary name only; anything else, nothing.
+        const auto rapports = donnees / "pmupstock/rapports";
+        if (!std::filesystem::exists(rapports)) continue;
+        for (const auto& entree : std::filesystem::directory_iterator(rapports)) {
+            EXPECT_TRUE(c.signal == SIGKILL && entree.path().filename().string().starts_with(".")) << entree.path();
+        }
     }
 }
 
