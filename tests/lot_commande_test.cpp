@@ -58,7 +58,8 @@ std::string contenu(const std::string& chemin) {
 }
 
 // The program started in the background, as a scheduler starts it: its standard and error output in one pipe
-// the test reads as it goes (of one page when asked, so that the program waits on it once it is full).
+// the test reads as it goes (of one page when asked, so that the program waits on it once it is full); or on a
+// pseudo-terminal, as a person runs it at a prompt.
 class LotEnFond {
 public:
     explicit LotEnFond(const std::vector<std::string>& arguments, const std::string& programme = PMUPSTOCK_LOT,
@@ -86,7 +87,24 @@ public:
     LotEnFond(const LotEnFond&) = delete;
     LotEnFond& operator=(const LotEnFond&) = delete;
 
+    // On a pseudo-terminal, its reports in a folder of their own.
+    LotEnFond(const std::vector<std::string>& arguments, const std::filesystem::path& donnees) {
+        std::vector<char*> argv{const_cast<char*>(PMUPSTOCK_LOT)};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        pid_ = forkpty(&tube_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            setenv("XDG_DATA_HOME", donnees.c_str(), 1);
+            execv(PMUPSTOCK_LOT, argv.data());
+            _exit(127);
+        }
+    }
+
     int tube() const { return tube_; }
+    // Keys typed at the terminal.
+    void taper(const std::string& touches) const {
+        [[maybe_unused]] const ssize_t n = write(tube_, touches.data(), touches.size());
+    }
     const std::string& sortie() const { return sortie_; }
     // Reads the output until it holds texte; false when it ends first.
     bool attendre(const std::string& texte) {
@@ -125,57 +143,6 @@ private:
 
     pid_t pid_ = 0;
     int tube_ = -1;
-    std::string sortie_;
-};
-
-// The program on a pseudo-terminal, as a person runs it at a prompt; its reports in a folder of its own.
-class LotSurTerminal {
-public:
-    LotSurTerminal(const std::vector<std::string>& arguments, const std::filesystem::path& donnees) {
-        std::vector<char*> argv{const_cast<char*>(PMUPSTOCK_LOT)};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        pid_ = forkpty(&terminal_, nullptr, nullptr, nullptr);
-        if (pid_ == 0) {
-            setenv("XDG_DATA_HOME", donnees.c_str(), 1);
-            execv(PMUPSTOCK_LOT, argv.data());
-            _exit(127);
-        }
-    }
-    ~LotSurTerminal() {
-        if (pid_ > 0) terminer();
-    }
-    LotSurTerminal(const LotSurTerminal&) = delete;
-    LotSurTerminal& operator=(const LotSurTerminal&) = delete;
-
-    const std::string& sortie() const { return sortie_; }
-    bool attendre(const std::string& texte) {
-        while (sortie_.find(texte) == std::string::npos)
-            if (!lire()) return false;
-        return true;
-    }
-    void taper(const std::string& touches) const { [[maybe_unused]] const ssize_t n = write(terminal_, touches.data(), touches.size()); }
-    void signaler(int signal) const { kill(pid_, signal); }
-    int terminer() {
-        while (lire()) {
-        }
-        close(terminal_);
-        int statut = 0;
-        waitpid(pid_, &statut, 0);
-        pid_ = 0;
-        return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-    }
-
-private:
-    bool lire() {
-        std::array<char, 4096> tampon{};
-        const ssize_t n = read(terminal_, tampon.data(), tampon.size());
-        if (n > 0) sortie_.append(tampon.data(), static_cast<std::size_t>(n));
-        return n > 0;
-    }
-
-    pid_t pid_ = 0;
-    int terminal_ = -1;
     std::string sortie_;
 };
 
@@ -392,7 +359,7 @@ TEST_F(LotCommandeTest, LaQuestionSurUnTerminal) {
         SCOPED_TRACE(c.cas);
         libre->sql("update produit set p_distht = null");
         DossierEssai donnees("donnees");
-        LotSurTerminal lot({"--societe", "LIBRE", "--magasin", "M1"}, donnees.chemin());
+        LotEnFond lot({"--societe", "LIBRE", "--magasin", "M1"}, donnees.chemin());
         ASSERT_TRUE(lot.attendre("[o/N] ")) << lot.sortie();
         if (c.signal)
             lot.signaler(c.signal);
