@@ -36,6 +36,9 @@ public:
     std::int64_t lignesTouchees();
 
     std::size_t nombreInstructions() const { return instructions_.size(); }
+    const Instruction& instruction(std::size_t i) const { return *instructions_[i]; }
+    // The values its parameters hold now.
+    const Parametres& parametres() const { return parametres_; }
 
 private:
     Parametres parametres_;

@@ -11,8 +11,8 @@
 
 #include "ApiFirebird.h"
 #include "ErreurBase.h"
-#include "PuissanceDix.h"
 #include "Texte1252.h"
+#include "TypesSql.h"
 #include "Veille.h"
 
 namespace {
@@ -37,19 +37,6 @@ bool egalSansCasse(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
            });
-}
-
-// A scaled integer as exact decimal text.
-std::string texteEntierEchelonne(std::int64_t valeur, int echelle) {
-    std::string chiffres = std::to_string(valeur < 0 ? -static_cast<unsigned long long>(valeur)
-                                                     : static_cast<unsigned long long>(valeur));
-    if (echelle < 0) {
-        const std::size_t decimales = static_cast<std::size_t>(-echelle);
-        if (chiffres.size() <= decimales) chiffres = std::string(decimales + 1 - chiffres.size(), '0') + chiffres;
-        const std::size_t entiers = chiffres.size() - decimales;
-        chiffres = chiffres.substr(0, entiers) + "." + chiffres.substr(entiers);
-    }
-    return valeur < 0 ? "-" + chiffres : chiffres;
 }
 
 // Days since 17 November 1858 (the server's day zero) as a civil date.
@@ -84,24 +71,6 @@ std::string texteReel(double x) {
     char tampon[32];
     std::snprintf(tampon, sizeof tampon, "%.15g", x);
     return tampon;
-}
-
-bool estEchelonne(short type, short echelle) {
-    return (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) && echelle < 0;
-}
-
-// A scaled integer column's value as a double: the integer divided by ten to the scale, in extended precision.
-double depuisEchelle(long double entier, short echelle) {
-    return static_cast<double>(echelle < 0 ? entier / puissanceDix(-echelle) : entier);
-}
-
-// A double as a scaled integer column holds it: multiplied by ten to the scale, rounded to the nearest
-// integer, ties to even.
-std::int64_t versEchelle(double valeur, short echelle) {
-    const long double mis = std::rint(static_cast<long double>(valeur) * puissanceDix(-echelle));
-    if (!(std::fabs(mis) < 9.2233720368547758e18L))
-        throw ErreurBase("Valeur hors des limites de la colonne : " + texteReel(valeur));
-    return static_cast<std::int64_t>(mis);
 }
 
 // A value of the row buffer, which holds it unaligned.
@@ -264,7 +233,7 @@ void Instruction::lier(const Parametres& parametres) {
     for (std::size_t i = 0; i < positionnel_.noms.size() && i < static_cast<std::size_t>(entree->sqld); ++i) {
         XSQLVAR& v = entree->sqlvar[i];
         const Parametres::Valeur& valeur = parametres.valeur(positionnel_.noms[i]);
-        const TypeDecrit& decrit = typesParametres_[i];
+        const TypeSql& decrit = typesParametres_[i];
         short& indicateur = indicateursParametres_[i];
         indicateur = 0;
         v.sqlind = &indicateur;
@@ -298,7 +267,7 @@ void Instruction::lier(const Parametres& parametres) {
             case Parametres::Type::Reel: {
                 v.sqllen = 8;
                 v.sqldata = reinterpret_cast<char*>(&tamponsParametres_[i]);
-                if (estEchelonne(decrit.type, decrit.echelle)) {
+                if (estEchelonne(decrit)) {
                     // Rounded to the column's scale here, ties to even, rather than by the server.
                     tamponsParametres_[i] = versEchelle(valeur.reel, decrit.echelle);
                     v.sqltype = SQL_INT64 | 1;
@@ -316,7 +285,8 @@ void Instruction::lier(const Parametres& parametres) {
 void Instruction::executer(const Parametres& parametres) {
     preparer();
     fermerCurseur();
-    if (Observateur* observateur = connexion_.observateur()) observateur->execution(sql_, parametres);
+    if (Observateur* observateur = connexion_.observateur(); observateur && !discrete_)
+        observateur->execution(sql_, parametres);
     lier(parametres);
     ISC_STATUS_ARRAY statut;
     isc_tr_handle transaction = connexion_.transactionCourante();
@@ -380,8 +350,8 @@ bool Instruction::aLeParametre(std::string_view nom) const {
 double Instruction::commeLaColonne(std::string_view nom, double valeur) const {
     for (std::size_t i = 0; i < positionnel_.noms.size() && i < typesParametres_.size(); ++i) {
         if (!egalSansCasse(positionnel_.noms[i], nom)) continue;
-        const TypeDecrit& decrit = typesParametres_[i];
-        return estEchelonne(decrit.type, decrit.echelle)
+        const TypeSql& decrit = typesParametres_[i];
+        return estEchelonne(decrit)
                    ? depuisEchelle(static_cast<long double>(versEchelle(valeur, decrit.echelle)), decrit.echelle)
                    : valeur;
     }

@@ -11,6 +11,7 @@
 #include "Parametres.h"
 #include "Poignees.h"
 #include "TexteSql.h"
+#include "TypesSql.h"
 
 class Instruction {
 public:
@@ -40,6 +41,17 @@ public:
     // Open, and in that transaction.
     bool curseurOuvertDans(std::uint32_t transaction) const { return curseur_.ouvertDans(transaction); }
 
+    // Once prepared: each parameter occurrence's description, in order, and each column's.
+    std::size_t nombreParametres() const { return positionnel_.noms.size(); }
+    const std::string& nomParametre(std::size_t i) const { return positionnel_.noms[i]; }
+    const TypeSql& typeParametre(std::size_t i) const { return typesParametres_[i]; }
+    TypeSql typeColonne(std::size_t i) const {
+        return {colonnes_[i].type, colonnes_[i].echelle, colonnes_[i].longueur};
+    }
+    const std::string& nomColonne(std::size_t i) const { return colonnes_[i].nom; }
+    // Its executions are not told to the connection's observer (a block that runs statements told one by one).
+    void setDiscrete(bool discrete) { discrete_ = discrete; }
+
     // Columns of the current row buffer, or of a saved copy of it.
     std::size_t nombreColonnes() const { return colonnes_.size(); }
     int indiceColonne(std::string_view nom) const;  // -1 when absent; case does not matter
@@ -60,11 +72,6 @@ private:
         std::size_t donnees = 0;  // offset in the row buffer
         std::size_t indicateur = 0;
     };
-    struct TypeDecrit {
-        short type = 0;
-        short echelle = 0;
-        short longueur = 0;
-    };
 
     // The steps of preparer(), on the statement's handle.
     PoigneeInstruction allouer();
@@ -82,9 +89,10 @@ private:
     PoigneeInstruction poignee_;
     Curseur curseur_;  // after the statement, so that it goes first
     bool select_ = false;
+    bool discrete_ = false;
     std::unique_ptr<char[]> entree_;  // XSQLDA of the parameters
     std::unique_ptr<char[]> sortie_;  // XSQLDA of the columns
-    std::vector<TypeDecrit> typesParametres_;
+    std::vector<TypeSql> typesParametres_;
     std::vector<std::int64_t> tamponsParametres_;
     std::vector<char> tamponNul_;
     std::vector<short> indicateursParametres_;

@@ -29,6 +29,12 @@ void Parametres::setTexte(std::string_view nom, std::string_view utf8) {
     v.texte = versWindows1252(utf8);
 }
 
+void Parametres::setOctets(std::string_view nom, std::string octets) {
+    Valeur& v = entree(nom);
+    v.type = Type::Texte;
+    v.texte = std::move(octets);
+}
+
 void Parametres::setEntier(std::string_view nom, std::int32_t valeur) {
     Valeur& v = entree(nom);
     v.type = Type::Entier;

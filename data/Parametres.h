@@ -22,6 +22,8 @@ public:
     explicit Parametres(std::vector<Valeur> valeurs) : valeurs_(std::move(valeurs)) {}
 
     void setTexte(std::string_view nom, std::string_view utf8);
+    // A text already in the database's bytes (Windows-1252).
+    void setOctets(std::string_view nom, std::string octets);
     void setEntier(std::string_view nom, std::int32_t valeur);
     void setReel(std::string_view nom, double valeur);
     void setNul(std::string_view nom);

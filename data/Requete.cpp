@@ -26,8 +26,19 @@ void Requete::setSql(std::string sql) {
 }
 
 void Requete::preparer() {
-    if (!instruction_) instruction_ = std::make_unique<Instruction>(connexion_, sql_);
+    creerInstruction();
     instruction_->preparer();
+}
+
+void Requete::setDiscrete(bool discrete) {
+    discrete_ = discrete;
+    if (instruction_) instruction_->setDiscrete(discrete);
+}
+
+void Requete::creerInstruction() {
+    if (instruction_) return;
+    instruction_ = std::make_unique<Instruction>(connexion_, sql_);
+    instruction_->setDiscrete(discrete_);
 }
 
 bool Requete::preparee() const { return instruction_ && instruction_->preparee(); }
@@ -50,7 +61,7 @@ void Requete::avantFinTransaction(std::uint32_t transaction, bool finAttachement
 
 void Requete::open() {
     if (actif_) return;
-    if (!instruction_) instruction_ = std::make_unique<Instruction>(connexion_, sql_);
+    creerInstruction();
     instruction_->executer(parametres_);
     actif_ = true;
     toutLu_ = false;

@@ -32,9 +32,15 @@ public:
     void setUnidirectionnel(bool oui) { unidirectionnel_ = oui; }
 
     void setTexte(std::string_view nom, std::string_view valeur) { parametres_.setTexte(nom, valeur); }
+    void setOctets(std::string_view nom, std::string octets) { parametres_.setOctets(nom, std::move(octets)); }
     void setEntier(std::string_view nom, std::int32_t valeur) { parametres_.setEntier(nom, valeur); }
     void setReel(std::string_view nom, double valeur) { parametres_.setReel(nom, valeur); }
     void setNul(std::string_view nom) { parametres_.setNul(nom); }
+
+    // Its statement, once prepared (its descriptions).
+    const Instruction& instruction() const { return *instruction_; }
+    // Its executions are not told to the connection's observer (see Instruction::setDiscrete).
+    void setDiscrete(bool discrete);
 
     void open();  // nothing when open
     void close();
@@ -66,6 +72,7 @@ private:
     // The transaction its cursor reads in is about to end: the rows not yet fetched are fetched now, so that
     // they stay readable; a forward-only query, which keeps no rows, is closed. The attachment ending closes it.
     void avantFinTransaction(std::uint32_t transaction, bool finAttachement) noexcept;
+    void creerInstruction();
     void exigerActive() const;
     bool chargerLigne();  // fetches one more row into the cache
     const char* ligneCourante() const;
@@ -74,6 +81,7 @@ private:
     std::string sql_;
     std::string tri_;
     bool unidirectionnel_ = false;
+    bool discrete_ = false;
     Parametres parametres_;
     std::unique_ptr<Instruction> instruction_;
     bool actif_ = false;

@@ -38,29 +38,70 @@ bool estBlanc(std::string_view texte) {
     return true;
 }
 
-}  // namespace
+bool motA(std::string_view sql, std::size_t i, std::string_view mot) {
+    if (i + mot.size() > sql.size() || (i > 0 && estSuiteNom(sql[i - 1]))) return false;
+    for (std::size_t j = 0; j < mot.size(); ++j)
+        if (std::toupper(static_cast<unsigned char>(sql[i + j])) != mot[j]) return false;
+    return i + mot.size() == sql.size() || !estSuiteNom(sql[i + mot.size()]);
+}
 
-SqlPositionnel versPositionnel(std::string_view sql) {
-    SqlPositionnel resultat;
-    resultat.texte.reserve(sql.size());
-    std::size_t i = 0;
+// Where the body of an EXECUTE BLOCK starts, after the AS of its header: its ":name" are the block's own
+// variables; the end of the text for any other statement.
+std::size_t debutCorps(std::string_view sql) {
+    std::size_t i = sql.find_first_not_of(" \t\r\n");
+    if (i == std::string_view::npos || !motA(sql, i, "EXECUTE")) return sql.size();
     while (i < sql.size()) {
+        if (std::size_t n = longueurNonCode(sql, i))
+            i += n;
+        else if (motA(sql, i, "AS"))
+            return i + 2;
+        else
+            ++i;
+    }
+    return sql.size();
+}
+
+// The text with each ":name" replaced by what remplacer(name in upper case) gives.
+template <typename Remplacer>
+std::string remplacerParametres(std::string_view sql, Remplacer remplacer) {
+    std::string texte;
+    texte.reserve(sql.size());
+    const std::size_t corps = debutCorps(sql);
+    std::size_t i = 0;
+    while (i < corps) {
         if (std::size_t n = longueurNonCode(sql, i)) {
-            resultat.texte.append(sql.substr(i, n));
+            texte.append(sql.substr(i, n));
             i += n;
         } else if (sql[i] == ':' && i + 1 < sql.size() && estDebutNom(sql[i + 1])) {
             std::size_t j = i + 1;
             std::string nom;
             while (j < sql.size() && estSuiteNom(sql[j]))
                 nom += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[j++])));
-            resultat.noms.push_back(std::move(nom));
-            resultat.texte += '?';
+            texte += remplacer(std::move(nom));
             i = j;
         } else {
-            resultat.texte += sql[i++];
+            texte += sql[i++];
         }
     }
+    return texte.append(sql.substr(corps));
+}
+
+}  // namespace
+
+SqlPositionnel versPositionnel(std::string_view sql) {
+    SqlPositionnel resultat;
+    resultat.texte = remplacerParametres(sql, [&](std::string nom) {
+        resultat.noms.push_back(std::move(nom));
+        return std::string("?");
+    });
     return resultat;
+}
+
+std::string avecVariables(std::string_view sql, std::string_view prefixe) {
+    int occurrence = 0;
+    return remplacerParametres(sql, [&](const std::string&) {
+        return ":" + std::string(prefixe) + std::to_string(++occurrence);
+    });
 }
 
 std::vector<std::string> decouperScript(std::string_view script) {

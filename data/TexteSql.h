@@ -12,8 +12,12 @@ struct SqlPositionnel {
     std::vector<std::string> noms;
 };
 
-// ":name" counts only outside string literals, quoted identifiers and comments.
+// ":name" counts only outside string literals, quoted identifiers and comments, and in an EXECUTE BLOCK only in its
+// header: in its body it names the block's own variables.
 SqlPositionnel versPositionnel(std::string_view sql);
+// The statement with each ":name" replaced by ":" + prefix + its occurrence's number, from 1: the variables of a
+// block that runs it, one per occurrence as its parameters are.
+std::string avecVariables(std::string_view sql, std::string_view prefixe);
 
 // Splits at every ";" outside literals and comments; blank pieces are dropped.
 std::vector<std::string> decouperScript(std::string_view script);

@@ -13,6 +13,7 @@
 #include "Explication.h"
 #include "Executeur.h"
 #include "Poignees.h"
+#include "Programme.h"
 #include "Requete.h"
 #include "Texte1252.h"
 #include "TexteSql.h"
@@ -145,6 +146,59 @@ TEST_F(BaseTest, UnePreparationInacheveeNeLaissePasLInstructionPreparee) {
     ex.setEntier("id", 2);
     ex.execute();
     EXPECT_EQ(soc.texte("select nom from t where id = 2"), "deux");
+}
+
+// Statements sent together by a program write what each written alone writes, bit for bit: scaled decimals rounded
+// ties to even on the client, doubles exact, texts, NULLs, values converted to the column's type; in their order;
+// the rows they touch counted when asked; and a block that fails lands nothing.
+TEST_F(BaseTest, UnProgrammeEcritCommeChaqueInstructionSeule) {
+    for (const char* table : {"seule", "v"})
+        soc.sql(std::string("create table ") + table + " (id integer, n numeric(15,4), d double precision, "
+                "c numeric(9,2), t varchar(20), r double precision)");
+    const std::vector<double> valeurs = {0.03125, -0.03125, 0.1, 1.0 / 3, 12.00005, -7.123456789012345, 1e-9,
+                                         1234567.0625, 0, 2.5e6, 0.00015, 4.99995};
+    for (std::size_t i = 0; i < valeurs.size(); ++i) {
+        soc.sql("insert into seule (id) values (" + std::to_string(i) + ")");
+        soc.sql("insert into v (id) values (" + std::to_string(i) + ")");
+    }
+    const std::string sql = " set n = :x, d = :x, c = :x, r = :e, t = :t where id = :id and (n is distinct from :x or "
+                            "t is distinct from :t)";
+    Executeur seule(cx, "update seule" + sql);
+    Executeur ensemble(cx, "update v" + sql + ";\nupdate v set r = r + 1 where id = :id");
+    ProgrammeEcritures programme(cx);
+    programme.inscrire(ensemble);
+    programme.preparer();
+    for (std::size_t i = 0; i < valeurs.size(); ++i) {
+        for (Executeur* e : {&seule, &ensemble}) {
+            e->setReel("x", valeurs[i]);
+            e->setEntier("e", static_cast<std::int32_t>(i) - 3);
+            e->setEntier("id", static_cast<std::int32_t>(i));
+            if (i % 3 == 0)
+                e->setNul("t");
+            else
+                e->setTexte("t", "Été " + std::to_string(i));
+        }
+        seule.execute();
+        soc.sql("update seule set r = r + 1 where id = " + std::to_string(i));
+        EXPECT_EQ(programme.ajouter(ensemble, i < 2), i < 2 ? i : 2u);
+    }
+    const std::vector<std::int64_t> comptes = programme.envoyer();
+    EXPECT_EQ(comptes, (std::vector<std::int64_t>{2, 2}));
+    EXPECT_TRUE(programme.vide());
+    const std::string colonnes = "id, n, d, c, t, r, cast(d as varchar(40)), cast(r as varchar(40))";
+    EXPECT_EQ(soc.rangees("v", "select " + colonnes + " from v"),
+              soc.rangees("v", "select " + colonnes + " from seule"));
+
+    // A block that fails (here a value past its column's range) lands none of its statements.
+    ensemble.setReel("x", 5);
+    ensemble.setEntier("id", 0);
+    ensemble.setTexte("t", "avant");
+    programme.ajouter(ensemble);
+    ensemble.setReel("x", 2e12);
+    ensemble.setEntier("id", 1);
+    programme.ajouter(ensemble);
+    EXPECT_THROW(programme.envoyer(), ErreurBase);
+    EXPECT_EQ(soc.reel("select n from v where id = 0"), soc.reel("select n from seule where id = 0"));
 }
 
 TEST_F(BaseTest, ParametreUtiliseTroisFoisEtParametreJamaisDonne) {
