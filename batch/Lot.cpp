@@ -1,6 +1,7 @@
 #include "Lot.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <cctype>
 #include <string_view>
@@ -37,7 +38,43 @@ void surLeSujet(const std::string& sujet, Etape etape) {
 }
 
 constexpr const char* kListeProduits = "la liste des produits à recalculer";
+// At most this many products are read together, replayed, and their writes sent together.
+constexpr std::size_t kProduitsParGroupe = 200;
 constexpr const char* kPrixADeriver = "les prix d'achat et de vente des produits ne sont pas encore dérivés";
+
+// What a group's products are, as a message names them.
+std::string sujetGroupe(const std::vector<std::string>& codes) {
+    return codes.size() == 1 ? "le produit " + codes.front() : "les produits " + codes.front() + " à " + codes.back();
+}
+
+// The failures of a group's block that its products, sent again one by one, would each meet for itself; not a
+// link lost, a server silent or a stop asked for, which end the run at the group.
+bool propreAUnProduit(const ErreurBase& erreur) {
+    switch (natureErreur(erreur)) {
+        case NatureErreur::LiaisonPerdue:
+        case NatureErreur::ServeurInjoignable:
+        case NatureErreur::SansReponse:
+        case NatureErreur::Annulee:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// While it lives, the replays queue their writes (see TForm1::ecritures); nothing queued outlives it.
+class EnBloc {
+public:
+    explicit EnBloc(TForm1& form1) : form1_(form1) { form1_.setEnBloc(true); }
+    ~EnBloc() {
+        form1_.setEnBloc(false);
+        form1_.ecritures.vider();
+    }
+    EnBloc(const EnBloc&) = delete;
+    EnBloc& operator=(const EnBloc&) = delete;
+
+private:
+    TForm1& form1_;
+};
 
 // The codes of the list's products in its order (fetching them all).
 std::vector<std::string> codesDe(Requete& liste) {
@@ -124,7 +161,13 @@ public:
         if (point_) transaction_.pointDeReprise();
     }
     void produitRecalcule(BilanProduit bilan) {
-        enAttente_.push_back(std::move(bilan));
+        std::vector<BilanProduit> bilans;
+        bilans.push_back(std::move(bilan));
+        groupeRecalcule(std::move(bilans));
+    }
+    // Products whose writes were sent together, in one block that landed whole.
+    void groupeRecalcule(std::vector<BilanProduit> bilans) {
+        for (BilanProduit& bilan : bilans) enAttente_.push_back(std::move(bilan));
         travailEnCours_ = true;
         if (!aValider()) return;
         try {
@@ -142,6 +185,16 @@ public:
             transaction_.annuler();
         annule_ = true;
     }
+    // How many products may still join the work pending before the next commit (a group is sent and counted
+    // whole, so that a commit never falls inside it).
+    std::size_t produitsAvantValidation() const {
+        if (validation_.produits <= 0 || validation_.intervalle.count() > 0) return std::numeric_limits<std::size_t>::max();
+        return static_cast<std::size_t>(validation_.produits) - std::min(enAttente_.size(), std::size_t(validation_.produits - 1));
+    }
+    // A group that needs several blocks: the point its failure is undone back to, and the undoing.
+    void groupeCommence() { transaction_.pointDeReprise(); }
+    void groupeAnnule() { transaction_.revenirAuPoint(); }
+
     // The passes are over: what they left pending lands before the prices, unless the run lands whole.
     void passesTerminees() {
         if (validation_.produits > 0) valider();
@@ -159,22 +212,29 @@ public:
                " produits recalculés jusqu'à lui sont enregistrés, chacun entier ; " + kPrixADeriver +
                ". Relancez le recalcul pour le terminer.";
     }
-    // Stopped on request during code, whose statement was cut short: nothing of it stays.
-    std::string arretPendant(const std::string& code) {
-        const std::string debut = "arrêté à la demande pendant le produit " + code + ", qui ne s'achevait pas";
+    // Stopped on request during the products from code to dernier (code alone when none), whose statement was
+    // cut short: nothing of them stays.
+    std::string arretPendant(const std::string& code, const std::string& dernier = {}) {
+        const std::string debut = "arrêté à la demande pendant " +
+                                  (dernier.empty() ? "le produit " + code + ", qui ne s'achevait pas"
+                                                   : "l'envoi des produits " + code + " à " + dernier +
+                                                         ", qui ne s'achevait pas");
         if (apercu_) return "Aperçu " + debut + " : rien n'a été enregistré.";
-        return "Recalcul " + debut + ". " + echec(code) + " Comme " + kPrixADeriver +
+        return "Recalcul " + debut + ". " + echec(code, dernier) + " Comme " + kPrixADeriver +
                ", relancez le recalcul pour le terminer.";
     }
 
-    // The run stops at code: its work undone, and the products before it committed when one commit holds
-    // one product or a grouping of them. Says what stays.
-    std::string echec(const std::string& code) {
+    // The run stops at code (at the products from code to dernier, sent together and undone whole): its work
+    // undone, and the products before it committed when one commit holds one product or a grouping of them. Says
+    // what stays.
+    std::string echec(const std::string& code, const std::string& dernier = {}) {
+        if (!dernier.empty()) annule_ = true;
         if (apercu_) return "Rien n'a été enregistré : c'était un aperçu.";
         if (validation_.produits == 0) return "Rien de ce recalcul n'a été enregistré.";
         if (validationEchouee_)
-            return "Rien des " + std::to_string(enAttente_.size()) +
-                   " produits recalculés depuis la dernière validation n'a été enregistré" +
+            return (enAttente_.size() == 1 ? std::string("Rien du produit recalculé")
+                                           : "Rien des " + std::to_string(enAttente_.size()) + " produits recalculés") +
+                   " depuis la dernière validation n'a été enregistré" +
                    (enregistres_.empty() ? "" : " ; ceux d'avant le sont") + ".";
         if (validation_.produits == 1) {
             try {
@@ -183,18 +243,22 @@ public:
             } catch (const ErreurBase&) {  // the connection failing too: nothing pending is saved
             }
         }
-        return perte(code);
+        return perte(code, dernier);
     }
 
-    // What stays of the run when it stops at code, what is pending going with the transaction.
-    std::string perte(const std::string& code) const {
+    // What stays of the run when it stops at code (or at the products from code to dernier), what is pending
+    // going with the transaction.
+    std::string perte(const std::string& code, const std::string& dernier) const {
         const std::string avant = enregistres_.empty() ? "" : " ; ceux d'avant le sont";
+        const std::string sujet = dernier.empty() ? "du produit " + code : "des produits " + code + " à " + dernier;
+        const std::string eux = dernier.empty() ? "lui" : "eux";
         if (enAttente_.empty())
-            return "Rien du produit " + code + " n'a été enregistré" +
-                   (enregistres_.empty() ? " : c'était le premier du recalcul, rien n'est modifié."
-                                         : " ; les produits recalculés avant lui le sont.");
-        return "Rien du produit " + code + " ni des " + std::to_string(enAttente_.size()) +
-               " produits recalculés avant lui depuis la dernière validation n'a été enregistré" + avant + ".";
+            return "Rien " + sujet + " n'a été enregistré" +
+                   (enregistres_.empty() ? " : " + std::string(dernier.empty() ? "c'était le premier" : "c'étaient les premiers") +
+                                               " du recalcul, rien n'est modifié."
+                                         : " ; les produits recalculés avant " + eux + " le sont.");
+        return "Rien " + sujet + " ni des " + std::to_string(enAttente_.size()) + " produits recalculés avant " + eux +
+               " depuis la dernière validation n'a été enregistré" + avant + ".";
     }
 
 private:
@@ -305,14 +369,99 @@ void RecalculLot::preparerPortee(FenetreLot& fenetre) {
 void RecalculLot::passe(const std::vector<std::string>& codes, FenetreLot& fenetre, const std::string& drapeau,
                         Validations& validations) {
     int reste = static_cast<int>(codes.size());
-    for (const std::string& code : codes) {
-        fenetre.produitCommence(code);
-        recalculer(code, drapeau, fenetre, validations);
-        fenetre.produitsRestants(--reste);
+    for (std::size_t suivant = 0; suivant < codes.size();) {
+        // A group: read together, replayed one after the other, its writes sent together, whole; no commit inside.
+        const std::size_t taille =
+            std::min({kProduitsParGroupe, codes.size() - suivant, validations.produitsAvantValidation()});
+        const std::vector<std::string> groupe(codes.begin() + static_cast<std::ptrdiff_t>(suivant),
+                                              codes.begin() + static_cast<std::ptrdiff_t>(suivant + taille));
+        surLeSujet("les produits " + groupe.front() + " à " + groupe.back(),
+                   [&] { form1_.lireProduits(groupe, magasin_); });
+        std::vector<BilanProduit> bilans;
+        bool seul = false;  // the product after the group goes alone: its replay failed in the group
+        for (const std::string& code : groupe) {
+            // A product that reads a finished line written since the group was read, or a program full: the
+            // group ends before it.
+            if (!bilans.empty() &&
+                (form1_.lecturePerimee(code) || form1_.ecritures.taille() >= ProgrammeEcritures::kTailleBloc))
+                break;
+            fenetre.produitCommence(code);
+            const std::size_t marque = form1_.ecritures.marque();
+            try {
+                bilans.push_back(rejouer(code, drapeau));
+            } catch (const std::exception&) {
+                form1_.ecritures.revenirA(marque);
+                seul = true;
+                break;
+            }
+            fenetre.produitsRestants(--reste);
+            if (fenetre.arretDemande()) break;
+        }
+        const std::vector<std::string> faits(groupe.begin(), groupe.begin() + static_cast<std::ptrdiff_t>(bilans.size()));
+        envoyerGroupe(faits, std::move(bilans), fenetre, drapeau, validations);
+        suivant += faits.size();
+        if (seul) {
+            recalculer(codes[suivant], drapeau, fenetre, validations);
+            fenetre.produitsRestants(--reste);
+            ++suivant;
+        }
         if (fenetre.arretDemande()) {
             arrete_ = true;
-            throw ErreurArret(validations.arret(code));
+            throw ErreurArret(validations.arret(codes[suivant - 1]));
         }
+    }
+}
+
+BilanProduit RecalculLot::rejouer(const std::string& code, const std::string& drapeau) {
+    const std::string suivi = suiviPrixAchat_ ? drapeau : std::string();
+    std::optional<ControleProduit> controle;
+    if (controles_) {
+        const auto horsJournal = horsJournal_.find(code);
+        controle.emplace(*controles_, code, horsJournal == horsJournal_.end() ? nullptr : &horsJournal->second);
+    }
+    ControleProduit* const controleProduit = controle ? &*controle : nullptr;
+    Historique rejeuPerdu;
+    return apercu_ ? form1_.ApercuProduit(code, magasin_, suivi, sansRejeux_ ? rejeuPerdu : rejeux_[code],
+                                          controleProduit)
+                   : form1_.RecalculerProduit(code, magasin_, suivi, controleProduit);
+}
+
+void RecalculLot::envoyerGroupe(const std::vector<std::string>& codes, std::vector<BilanProduit> bilans,
+                                FenetreLot& fenetre, const std::string& drapeau, Validations& validations) {
+    if (codes.empty()) return;
+    const bool plusieursBlocs = form1_.ecritures.taille() > ProgrammeEcritures::kTailleBloc;
+    std::vector<std::int64_t> comptes;
+    try {
+        if (plusieursBlocs) validations.groupeCommence();
+        comptes = form1_.ecritures.envoyer();
+    } catch (const ErreurBase& erreur) {
+        form1_.ecritures.vider();
+        const std::string dernier = codes.size() > 1 ? codes.back() : std::string();
+        if (fenetre.arretDemande()) {
+            arrete_ = true;
+            throw ErreurArret(validations.arretPendant(codes.front(), dernier) + "\n" + ligneDetail(erreur.texteServeur()));
+        }
+        if (!propreAUnProduit(erreur))
+            throw expliquerErreur(erreur, sujetGroupe(codes), validations.echec(codes.front(), dernier));
+        if (plusieursBlocs) validations.groupeAnnule();
+        // Nothing of the group landed: each product again, alone, meets its own failure, shown as it starts.
+        form1_.oublierCeQueLeRunSait();
+        for (const std::string& code : codes) {
+            fenetre.produitCommence(code);
+            recalculer(code, drapeau, fenetre, validations);
+        }
+        return;
+    }
+    for (BilanProduit& bilan : bilans) {
+        resoudreComptes(bilan, comptes);
+        // Recalculated whole in the finished products' pass: no longer passed over.
+        std::erase_if(bloques_, [&](const ProduitBloque& b) { return b.code == bilan.code; });
+    }
+    try {
+        validations.groupeRecalcule(std::move(bilans));
+    } catch (const ErreurBase& erreur) {  // the commit that fell due
+        const std::string dernier = codes.size() > 1 ? codes.back() : std::string();
+        throw expliquerErreur(erreur, sujetGroupe(codes), validations.echec(codes.front(), dernier));
     }
 }
 
@@ -326,24 +475,15 @@ void RecalculLot::recalculer(const std::string& code, const std::string& drapeau
         validations.produitCommence();
         for (;;) {
             try {
-                const std::string suivi = suiviPrixAchat_ ? drapeau : std::string();
                 // Started afresh with every attempt, as the product's writes are.
-                std::optional<ControleProduit> controle;
-                if (controles_) {
-                    const auto horsJournal = horsJournal_.find(code);
-                    controle.emplace(*controles_, code,
-                                     horsJournal == horsJournal_.end() ? nullptr : &horsJournal->second);
-                }
-                ControleProduit* const controleProduit = controle ? &*controle : nullptr;
-                Historique rejeuPerdu;
-                validations.produitRecalcule(
-                    apercu_ ? form1_.ApercuProduit(code, magasin_, suivi, sansRejeux_ ? rejeuPerdu : rejeux_[code],
-                                                   controleProduit)
-                            : form1_.RecalculerProduit(code, magasin_, suivi, controleProduit));
+                BilanProduit bilan = rejouer(code, drapeau);
+                resoudreComptes(bilan, form1_.ecritures.envoyer());
+                validations.produitRecalcule(std::move(bilan));
                 // Recalculated whole in the finished products' pass: no longer passed over.
                 if (bloque != bloques_.end()) bloques_.erase(bloque);
                 return;
             } catch (const ErreurBase& erreur) {
+                form1_.ecritures.vider();
                 const bool verrou = natureErreur(erreur) == NatureErreur::Verrou;
                 if (!verrou || (verrous_.attente == 0 && !verrous_.passerBloques)) throw;
                 validations.produitAnnule();
@@ -356,6 +496,7 @@ void RecalculLot::recalculer(const std::string& code, const std::string& drapeau
             }
         }
     } catch (const ErreurBase& erreur) {
+        form1_.ecritures.vider();
         // A stop asked for while the product's statement would not end: it was cut short.
         if (fenetre.arretDemande()) {
             arrete_ = true;
@@ -363,6 +504,7 @@ void RecalculLot::recalculer(const std::string& code, const std::string& drapeau
         }
         throw expliquerErreur(erreur, sujet, validations.echec(code));
     } catch (const ErreurArithmetique& erreur) {
+        form1_.ecritures.vider();
         throw ErreurArithmetique("Le recalcul du produit " + code + " est impossible : " + erreur.what() + "\n" +
                                  validations.echec(code));
     }
@@ -415,6 +557,8 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
     {
         // A preview's writes go with it, and the totals and lines' values before it that it knows of; a store's
         // run in a whole company's run follows them with the company's.
+        // The replays' writes queued and sent by groups of products for the whole of the passes.
+        const EnBloc enBloc(form1_);
         std::optional<SuiviTotaux> suivi;
         std::optional<SuiviValeursAvant> suiviAvant;
         if (!parmiLesMagasins_ || apercu_) {

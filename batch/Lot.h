@@ -173,6 +173,12 @@ private:
     // Recalculates the products in order, counting down.
     void passe(const std::vector<std::string>& codes, FenetreLot& fenetre, const std::string& drapeau,
                Validations& validations);
+    // The product's replay, its writes queued (see TForm1::ecritures).
+    BilanProduit rejouer(const std::string& code, const std::string& drapeau);
+    // The writes of the products replayed together, sent in one block: counted when it lands; when it fails,
+    // nothing of them has landed, and each is done again alone (recalculer) to meet its own failure.
+    void envoyerGroupe(const std::vector<std::string>& codes, std::vector<BilanProduit> bilans, FenetreLot& fenetre,
+                       const std::string& drapeau, Validations& validations);
     // One product, whole or not at all: started again while another user's lock ends in time, passed over
     // when it does not and the run is to go on.
     void recalculer(const std::string& code, const std::string& drapeau, FenetreLot& fenetre,

@@ -1,4 +1,4 @@
-// Internal to the data layer: what the client library's description of a value says, the scaled integers it
+// What the client library's description of a value says, the scaled integers it
 // holds decimals in, and how a type is declared in a block's text.
 #pragma once
 

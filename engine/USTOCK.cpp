@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <tuple>
+
+#include "Instruction.h"
+#include "Texte1252.h"
+#include "TypesSql.h"
 
 namespace {
 
@@ -116,6 +121,24 @@ CleLigne cleDeLigne(TForm1& form, const Etape& etape, const LigneMouvement& lign
 // The lines' costs a replay wrote, as their columns hold them.
 using CoutsEcrits = std::map<CleLigne, double>;
 
+// Runs a write statement, or queues it in the program while the replays write en bloc.
+void executer(TForm1& form, Executeur& instruction) {
+    if (form.enBloc())
+        form.ecritures.ajouter(instruction);
+    else
+        instruction.execute();
+}
+
+// Runs a write whose rows the account counts (the stock row, the purchase price): at once, or once sent.
+void executerEtCompter(TForm1& form, Executeur& instruction, BilanProduit& bilan) {
+    if (form.enBloc()) {
+        bilan.comptesEnAttente.push_back(form.ecritures.ajouter(instruction, true));
+        return;
+    }
+    instruction.execute();
+    bilan.stockModifie = instruction.lignesTouchees() > 0 || bilan.stockModifie;
+}
+
 // Writes a step's statement; for a line's cost, counts it in the account when the value it receives, as
 // the column holds it, differs from the one the line held before the run, and notes it in ecrits. A line that
 // holds its cost already (the value the journal row read) is left alone: its statement, which writes only a
@@ -149,6 +172,7 @@ void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const Mouvem
         if (ecrit != ligne.PUHT) form.valeursAvant.change(ligne.C_PRODUIT, cle, ligne.PUHT);
         instruction.setReel("p", cout);
     }
+    if (etape.instruction == kCoutAssemblage.instruction) form.finiEcrit(ligne.NUMBON, ligne.ORDRE);
     instruction.setEntier("num", ligne.NUMBON);
     switch (etape.liaison) {
         case Liaison::Numero:
@@ -167,12 +191,11 @@ void ecrire(TForm1& form, const Etape& etape, const EtatCout& etat, const Mouvem
             instruction.setTexte("prod", ligne.C_PRODUIT);
             break;
     }
-    instruction.execute();
+    executer(form, instruction);
     if (total) form.totauxAJour.calcule(*total);
-    if (etape.total) {
-        const TotauxAJour::Cle cle = cleDuTotal(form, *etape.total, ligne);
-        if (form.totauxAJour.aJour(cle) && instruction.lignesTouchees() > 0) form.totauxAJour.du(cle);
-    }
+    // The line's statement ran: it wrote a value that differs from the one the line held (its total is taken as due
+    // again even when an earlier row of the replay had written the same value: computing it again changes nothing).
+    if (etape.total) form.totauxAJour.du(cleDuTotal(form, *etape.total, ligne));
 }
 
 // The journal as the product's next run in the store reads it: each row's price the cost this replay wrote
@@ -241,6 +264,20 @@ TForm1::TForm1(Connexion& connexion) : dbsource(connexion) {
     produit.setTri("C_PRODUIT");
     famille.setTri("C_FAMIL");
     PROD.setUnidirectionnel(true);
+    lecture_.setUnidirectionnel(true);
+    // Every statement a replay writes with: the handlers' steps', then the stock row's and the purchase price's.
+    std::set<Executeur*> inscrites;
+    for (const Traitement& traitement : kTraitements)
+        for (const Etape& etape : traitement.etapes)
+            if (etape.pas == Pas::Ecrire && inscrites.insert(&(this->*etape.instruction)).second)
+                ecritures.inscrire(this->*etape.instruction);
+    for (Executeur* instruction : {&upstock, &UPPRODPA}) ecritures.inscrire(*instruction);
+}
+
+void resoudreComptes(BilanProduit& bilan, const std::vector<std::int64_t>& comptes) {
+    for (const std::size_t numero : bilan.comptesEnAttente)
+        bilan.stockModifie = comptes.at(numero) > 0 || bilan.stockModifie;
+    bilan.comptesEnAttente.clear();
 }
 
 void TForm1::Traite00BT(EtatCout& etat, const LigneMouvement& ligne) { derouler(*this, k00BT, etat, {ligne, kPrixInconnu}, Ecriture::Tout, nullptr, nullptr); }
@@ -262,11 +299,117 @@ void TForm1::preparerRecalcul() {
             lecture.open();
         }
     for (Requete* requete : {&PROD, &stockdeb}) requete->preparer();
-    for (Executeur* instruction : {&UPPRODPA, &upstock}) instruction->preparer();
-    // The handlers' statements, as the handlers' steps name them.
-    for (const Traitement& traitement : kTraitements)
-        for (const Etape& etape : traitement.etapes)
-            if (etape.pas == Pas::Ecrire) (this->*etape.instruction).preparer();
+    // The write statements, and the block that runs them together.
+    ecritures.preparer();
+    if (!lecture_.preparee()) {
+        lecture_.setSql(texteLectureGroupee());
+        lecture_.preparer();
+    }
+}
+
+std::string TForm1::texteLectureGroupee() {
+    const Instruction& stock = stockdeb.instruction();
+    const Instruction& journal = PROD.instruction();
+    // A code variable long enough for every place it is compared with.
+    const auto longueurMax = [&](const char* nom) {
+        short longueur = 1;
+        for (const Instruction* i : {&stock, &journal})
+            for (std::size_t p = 0; p < i->nombreParametres(); ++p)
+                if (i->nomParametre(p) == nom) longueur = std::max(longueur, i->typeParametre(p).longueur);
+        return "VARCHAR(" + std::to_string(longueur) + ") CHARACTER SET NONE";
+    };
+    std::string colonnes = "RANG INTEGER, TROUVE SMALLINT";
+    std::string colonnesStock, colonnesJournal, videsStock, videsJournal;
+    for (std::size_t c = 0; c < stock.nombreColonnes(); ++c) {
+        const std::string nom = "S_" + stock.nomColonne(c);
+        colonnes += ", " + nom + " " + declarationSql(stock.typeColonne(c));
+        colonnesStock += std::string(c ? ", :" : ":") + nom;
+        videsStock += "    " + nom + " = NULL;\n";
+    }
+    for (std::size_t c = 0; c < journal.nombreColonnes(); ++c) {
+        colonnes += ", " + journal.nomColonne(c) + " " + declarationSql(journal.typeColonne(c));
+        colonnesJournal += std::string(c ? ", :" : ":") + journal.nomColonne(c);
+        videsJournal += "    " + journal.nomColonne(c) + " = NULL;\n";
+    }
+    return "EXECUTE BLOCK (PRODUITS VARCHAR(32000) CHARACTER SET NONE = :PRODUITS, MAG " + longueurMax("MAG") +
+           " = :MAG)\n"
+           "RETURNS (" + colonnes + ")\n"
+           "AS\n"
+           "DECLARE VARIABLE I INTEGER;\n"
+           "DECLARE VARIABLE N INTEGER;\n"
+           "DECLARE VARIABLE PROD " + longueurMax("PROD") + ";\n"
+           "BEGIN\n"
+           "  I = 1;\n"
+           "  RANG = 0;\n"
+           "  WHILE (I <= CHAR_LENGTH(PRODUITS)) DO\n"
+           "  BEGIN\n"
+           "    N = CAST(SUBSTRING(PRODUITS FROM I FOR 3) AS INTEGER);\n"
+           "    PROD = SUBSTRING(PRODUITS FROM I + 3 FOR N);\n"
+           "    I = I + 3 + N;\n"
+           "    RANG = RANG + 1;\n" + videsStock + videsJournal +
+           "    TROUVE = 0;\n"
+           "    FOR " + std::string(kSqlStockDebut) + "\n    INTO " + colonnesStock + " DO\n"
+           "    BEGIN\n"
+           "      TROUVE = 1;\n"
+           "      LEAVE;\n"
+           "    END\n"
+           "    SUSPEND;\n"
+           "    TROUVE = NULL;\n" + videsStock +
+           "    FOR " + kSqlJournal + "\n    INTO " + colonnesJournal + " DO\n"
+           "      SUSPEND;\n"
+           "  END\n"
+           "END";
+}
+
+void TForm1::lireProduits(const std::vector<std::string>& codes, const std::string& codeMagasin) {
+    lus_.clear();
+    finisEcrits_.clear();
+    magasinLu_ = codeMagasin;
+    std::string produits;
+    for (const std::string& code : codes) {
+        char longueur[8];
+        std::snprintf(longueur, sizeof longueur, "%03zu", versWindows1252(code).size());
+        produits += longueur + versWindows1252(code);
+    }
+    lecture_.close();
+    lecture_.setOctets("produits", produits);
+    lecture_.setTexte("mag", codeMagasin);
+    lecture_.open();
+    const int rang = lecture_.indiceChamp("RANG"), trouve = lecture_.indiceChamp("TROUVE");
+    const int pmup = lecture_.indiceChamp("S_PMUP"), qteDebut = lecture_.indiceChamp("S_Q_STOCKDEBEX"),
+              qteStock = lecture_.indiceChamp("S_Q_STOCK"), puht = lecture_.indiceChamp("S_PUHT");
+    const LecteurJournal lecteur(lecture_);
+    for (; !lecture_.eof(); lecture_.next()) {
+        LectureProduit& lu = lus_[codes.at(static_cast<std::size_t>(lecture_.entier(rang) - 1))];
+        if (lecture_.estNul(trouve)) {
+            MouvementLu& mouvement = lu.lignes.emplace_back();
+            lecteur.lire(mouvement.ligne);
+            mouvement.nuls = lecteur.nuls();
+        } else {
+            lu.stock = {lecture_.entier(trouve) == 1, lecture_.reel(pmup), lecture_.reel(qteDebut),
+                        lecture_.reel(qteStock), lecture_.estNul(puht) ? std::nullopt : std::optional(lecture_.reel(puht))};
+        }
+    }
+    lecture_.close();
+}
+
+bool TForm1::lecturePerimee(const std::string& codeProduit) const {
+    const auto lu = lus_.find(codeProduit);
+    if (lu == lus_.end()) return false;
+    return std::any_of(lu->second.lignes.begin(), lu->second.lignes.end(), [&](const MouvementLu& m) {
+        return m.ligne.PIECE == kProduction && finisEcrits_.count({m.ligne.NUMBON, m.ligne.ORDRE});
+    });
+}
+
+LigneStock TForm1::lireStock(const std::string& codeProduit, const std::string& codeMagasin) {
+    stockdeb.close();
+    stockdeb.setTexte("prod", codeProduit);
+    stockdeb.setTexte("mag", codeMagasin);
+    stockdeb.open();
+    LigneStock stock{!stockdeb.eof(), stockdeb.reel("PMUP"), stockdeb.reel("Q_STOCKDEBEX"), stockdeb.reel("Q_STOCK"),
+                     stockdeb.estNul("PUHT") ? std::nullopt : std::optional(stockdeb.reel("PUHT"))};
+    stockdeb.close();
+    return stock;
 }
 
 BilanProduit TForm1::RecalculerProduit(const std::string& codeProduit, const std::string& codeMagasin,
@@ -324,21 +467,23 @@ void TForm1::rejouerEnGardant(Historique& historique, const std::string& codePro
 BilanProduit TForm1::rejouer(const std::string& codeProduit, const std::string& codeMagasin,
                              const std::string& majPrixAchat, Ecriture ecriture, const Observateur& apresChaqueLigne,
                              ControleProduit* controle) {
-    stockdeb.close();
-    stockdeb.setTexte("prod", codeProduit);
-    stockdeb.setTexte("mag", codeMagasin);
-    stockdeb.open();
-    const bool ligneStock = !stockdeb.eof();
+    // What was read ahead for it, or what it reads now.
+    std::optional<LectureProduit> luAvant;
+    if (const auto lu = lus_.find(codeProduit); lu != lus_.end() && codeMagasin == magasinLu_) {
+        luAvant = std::move(lu->second);
+        lus_.erase(lu);
+    }
+    const LigneStock stock = luAvant ? luAvant->stock : lireStock(codeProduit, codeMagasin);
 
-    etat_.Qte = Montant::aQuatreDecimales(stockdeb.reel("Q_STOCKDEBEX"));
-    etat_.Pmup = Montant::aDeuxDecimales(stockdeb.reel("PMUP"));
-    etat_.AncPmup = Montant::aDeuxDecimales(stockdeb.reel("PMUP"));
+    etat_.Qte = Montant::aQuatreDecimales(stock.qteDebut);
+    etat_.Pmup = Montant::aDeuxDecimales(stock.pmup);
+    etat_.AncPmup = Montant::aDeuxDecimales(stock.pmup);
     ouverture_ = etat_;
     if (controle) controle->ouverture(etat_);
     BilanProduit bilan;
     bilan.code = codeProduit;
-    if (!stockdeb.estNul("PUHT")) bilan.coutAvant = stockdeb.reel("PUHT");
-    bilan.quantiteBase = stockdeb.reel("Q_STOCK");
+    bilan.coutAvant = stock.puht;
+    bilan.quantiteBase = stock.qteStock;
 
     // The purchase price follows the incoming movements: the last one's price is the one that stays.
     const bool suiviPrixAchat = majPrixAchat == "OUI";
@@ -358,6 +503,9 @@ BilanProduit TForm1::rejouer(const std::string& codeProduit, const std::string& 
     std::vector<MouvementLu> lignes;
     if (garde && journauxGardes.lire(codeMagasin, codeProduit, lignes)) {
         for (const MouvementLu& lu : lignes) rejouerLigne(lu);
+    } else if (luAvant) {
+        for (const MouvementLu& lu : luAvant->lignes) rejouerLigne(lu);
+        if (garde) lignes = std::move(luAvant->lignes);
     } else {
         PROD.close();
         PROD.setTexte("prod", codeProduit);
@@ -374,23 +522,21 @@ BilanProduit TForm1::rejouer(const std::string& codeProduit, const std::string& 
     bilan.coutApres = etat_.Pmup.versReel();
     bilan.quantiteRecalculee = etat_.Qte.versReel();
     if (controle)
-        bilan.anomalies = controle->fin(bilan.coutAvant, ligneStock ? std::optional(bilan.quantiteBase) : std::nullopt,
+        bilan.anomalies = controle->fin(bilan.coutAvant, stock.trouvee ? std::optional(bilan.quantiteBase) : std::nullopt,
                                         etat_);
     if (ecriture == Ecriture::Rien) return bilan;
 
     if (prixAchat) {
         UPPRODPA.setReel("p", *prixAchat);
         UPPRODPA.setTexte("c_produit", codeProduit);
-        UPPRODPA.execute();
-        bilan.stockModifie = UPPRODPA.lignesTouchees() > 0;
+        executerEtCompter(*this, UPPRODPA, bilan);
     }
+    // A product without a stock row in the store has none to change.
     upstock.setTexte("prod", codeProduit);
     upstock.setTexte("mag", codeMagasin);
     upstock.setReel("p", etat_.Pmup.versReel());
     upstock.setReel("ap", etat_.AncPmup.versReel());
-    upstock.execute();
-    // A product without a stock row in the store has none to change.
-    bilan.stockModifie = upstock.lignesTouchees() > 0 || bilan.stockModifie;
+    executerEtCompter(*this, upstock, bilan);
     if (garde) {
         if (auto apres = journalApres(*this, std::move(lignes), ecrits))
             journauxGardes.garder(codeMagasin, codeProduit, *apres);

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -18,6 +20,7 @@
 #include "EtatCout.h"
 #include "Executeur.h"
 #include "Journal.h"
+#include "Programme.h"
 #include "Requete.h"
 
 // What the recalculation of one product did: its cost and quantity before and after, and the document lines
@@ -32,6 +35,24 @@ struct BilanProduit {
     double plusGrandEcart = 0;         // the largest difference of one of them
     bool stockModifie = false;         // the stock row's costs or the product's purchase price took a new value
     std::vector<Anomalie> anomalies;   // what the checks found in the replay, when they ran
+    // Its stock row's and purchase price's writes queued in a program, by count number: stockModifie once sent.
+    std::vector<std::size_t> comptesEnAttente;
+};
+
+// The product's writes sent, their rows counted: whether its stock row or purchase price took a new value.
+void resoudreComptes(BilanProduit& bilan, const std::vector<std::int64_t>& comptes);
+
+// The stock row a replay starts from, as the journal's stock statement reads it.
+struct LigneStock {
+    bool trouvee = false;
+    double pmup = 0, qteDebut = 0, qteStock = 0;
+    std::optional<double> puht;
+};
+
+// What a product's replay reads, read ahead with other products': its stock row and its journal.
+struct LectureProduit {
+    LigneStock stock;
+    std::vector<MouvementLu> lignes;
 };
 
 // A product's journal replayed without writing: the opening state, then each row with the state the replay
@@ -117,6 +138,10 @@ private:
 
 using SuiviValeursAvant = Suivi<ValeursAvantLeRun>;
 
+// The stock row of one product in one store, which a replay starts from.
+inline constexpr const char* kSqlStockDebut =
+    "select pmup ,q_stockdebex,q_stock,puht from stock where c_produit=:prod and codemagasin=:mag";
+
 // The product list as it stands after start-up: every product, managed or not.
 inline constexpr const char* kSqlProduitsDemarrage =
     "SELECT C_PRODUIT , D1_PROD , D2_PROD , PUHT,TVA ,\n"
@@ -175,8 +200,7 @@ public:
     // holds the value it would receive, so that a run over unchanged data writes nothing.
     Requete PROD{dbsource, kSqlJournal};  // the movement journal of one product in one store
     Requete horsJournal{dbsource, kSqlHorsJournal};
-    Requete stockdeb{dbsource, "select pmup ,q_stockdebex,q_stock,puht from stock where c_produit=:prod and "
-                               "codemagasin=:mag"};
+    Requete stockdeb{dbsource, kSqlStockDebut};
     Executeur UPPRODPA{dbsource, "update produit p set p.puht=:p where p.c_produit=:c_produit and p.puht is distinct "
                                  "from :p"};
     Executeur upstock{dbsource, "update stock set puht=:p,ANCPUHT=:ap where c_produit=:prod and codemagasin=:mag and "
@@ -237,12 +261,28 @@ public:
     TotauxAJour totauxAJour;
     JournauxGardes journauxGardes;
     ValeursAvantLeRun valeursAvant;
-    // Work undone (a product started again or passed over): what the run knew of totals and journals is
-    // forgotten, another user's work having perhaps been committed meanwhile.
+    // Work undone (a product started again or passed over): what the run knew of totals and journals, and what
+    // it read ahead, is forgotten, another user's work having perhaps been committed meanwhile.
     void oublierCeQueLeRunSait() {
         totauxAJour.oublier();
         journauxGardes.oublier();
+        lus_.clear();
+        finisEcrits_.clear();
     }
+
+    // The writes of the replays, queued while en bloc, then sent together (see ProgrammeEcritures); executed one
+    // by one otherwise.
+    ProgrammeEcritures ecritures{dbsource};
+    void setEnBloc(bool enBloc) { enBloc_ = enBloc; }
+    bool enBloc() const { return enBloc_; }
+    // Reads, with one statement, the stock rows and journals of these products in the store, for their replays to
+    // come; a replay reads for itself a product not read ahead.
+    void lireProduits(const std::vector<std::string>& codes, const std::string& codeMagasin);
+    // The journal read ahead for the product holds a finished product's line whose cost a replay has written since
+    // (computed from its components' lines): the product must be read again, once what is queued is sent.
+    bool lecturePerimee(const std::string& codeProduit) const;
+    // A finished product's line whose cost a replay writes (the production document and line).
+    void finiEcrit(std::int32_t numbon, std::int32_t ordre) { finisEcrits_.emplace(numbon, ordre); }
 
     // Prepares every statement of a product's recalculation, so that a database lacking a table or a column
     // the recalculation needs fails before anything is written; before the journal's first preparation on the
@@ -261,7 +301,17 @@ private:
     void rejouerEnGardant(Historique& historique, const std::string& codeProduit, const std::string& codeMagasin,
                           const std::string& majPrixAchat, Ecriture ecriture, ControleProduit* controle);
 
+    // The stock row of the product in the store, read by stockdeb.
+    LigneStock lireStock(const std::string& codeProduit, const std::string& codeMagasin);
+    // The text of the statement that reads products ahead, from the stock and journal statements as prepared.
+    std::string texteLectureGroupee();
+
     EtatCout etat_;
     EtatCout ouverture_;
     MouvementLu lu_;
+    bool enBloc_ = false;
+    Requete lecture_{dbsource};
+    std::string magasinLu_;
+    std::map<std::string, LectureProduit> lus_;
+    std::set<std::pair<std::int32_t, std::int32_t>> finisEcrits_;
 };

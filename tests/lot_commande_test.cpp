@@ -903,7 +903,10 @@ TEST_F(LotCommandeTest, UnServeurQuiNeRepondPlusEstCoupeApresLeDelaiSansRienLais
     EXPECT_NE(lot.sortie().find("Le serveur « " + adresseServeurEssai() + ":"), std::string::npos) << lot.sortie();
     EXPECT_NE(lot.sortie().find(" n'a pas répondu en 2 s pendant le travail sur le produit Q"), std::string::npos)
         << lot.sortie();
-    EXPECT_NE(lot.sortie().find("les produits recalculés avant lui le sont."), std::string::npos) << lot.sortie();
+    // Cut during the product's writes or during their commit: either way those before stay.
+    EXPECT_TRUE(std::regex_search(lot.sortie(), std::regex("n'a été enregistré ; (les produits recalculés avant lui|ceux "
+                                                           "d'avant) le sont\\.")))
+        << lot.sortie();
     EXPECT_NE(lot.sortie().find("Rapport du recalcul interrompu : " + rapport), std::string::npos) << lot.sortie();
 
     const int ecrits = libre->compte("stock", "puht is not null");

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -447,8 +448,15 @@ class CompteValidations final : public Observateur {
 public:
     std::vector<int> produitsParValidation;
     void preparation(const std::string&, const std::string&) override {}
-    void execution(const std::string& sql, const Parametres&) override {
-        if (sql.starts_with("update stock set puht")) ++produits_;
+    void execution(const std::string& sql, const Parametres& parametres) override {
+        if (!sql.starts_with("update stock set puht")) return;
+        ++produits_;
+        ++parProduit_[parametres.valeur("PROD").texte];
+    }
+    // The times the product's stock row was written.
+    int produits(const std::string& code) const {
+        const auto n = parProduit_.find(code);
+        return n == parProduit_.end() ? 0 : n->second;
     }
     void transaction(Etape etape) override {
         if (etape != Etape::Validation) return;
@@ -459,6 +467,7 @@ public:
 
 private:
     int produits_ = 0;
+    std::map<std::string, int> parProduit_;
 };
 
 // Every N products a commit; by default whole products grouped in time, so that many small products make a few
@@ -1081,13 +1090,14 @@ TEST_F(VerrouTest, UnVerrouQuiFinitPendantLAttenteReprendLeProduit) {
         auto propre = societeAvecP4(nom + "-propre");
         LotSur lot(*soc);
         lot.lot.setVerrous({60, false});
-        const auto annulations = std::make_shared<CompteEtapes>();
-        lot.datam.dbsource.setObservateur(annulations);
+        const auto ecritures = std::make_shared<CompteValidations>();
+        lot.datam.dbsource.setObservateur(ecritures);
         auto verrou = verrouSurP4(nom);
-        std::thread autre = finirQuandAttendu(*verrou, SocieteEssai::fichier(dossier / nom), "update stock");
+        // The run's writes go in blocks: the one that holds P4's stock row's waits for the row.
+        std::thread autre = finirQuandAttendu(*verrou, SocieteEssai::fichier(dossier / nom), "EXECUTE BLOCK");
         lot.appliquer(validation);
         autre.join();
-        EXPECT_EQ(annulations->annulations, 1) << "P4 undone once, then done again";
+        EXPECT_EQ(ecritures->produits("P4"), 2) << "P4's writes undone once, then done again";
         EXPECT_TRUE(lot.lot.rapport().bloques.empty());
         LotSur(*propre).appliquer(validation);
         EXPECT_EQ(soc->vidage(), propre->vidage());
