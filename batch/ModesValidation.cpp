@@ -57,11 +57,6 @@ const ModeValidation& modeDe(const Validation& validation) {
     return modeNombre();
 }
 
-std::string nomValidation(const Validation& validation) {
-    const ModeValidation& mode = modeDe(validation);
-    return mode.validation ? std::string(mode.nom) : std::to_string(validation.produits);
-}
-
 const std::string& aideValidation() {
     static const std::string aide = [] {
         std::string texte = "quand le travail est enregistré dans la base (par défaut : la 4e ligne du fichier\n"

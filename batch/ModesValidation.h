@@ -25,7 +25,5 @@ const ModeValidation& modeParDefaut();
 Validation lireValidation(const std::string& texte);
 // The entry a way of committing belongs to: the mode that gives it, else the number's.
 const ModeValidation& modeDe(const Validation& validation);
-// The name lireValidation reads it back from: its mode's, or the number of products.
-std::string nomValidation(const Validation& validation);
 // The help of --validation: when the work is committed, then each mode's name and meaning.
 const std::string& aideValidation();

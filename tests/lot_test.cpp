@@ -548,9 +548,8 @@ TEST(LireValidation, ProduitLotOuNombre) {
     // Every mode of the table read back from its name, a number of products from its number.
     for (const ModeValidation& mode : modesValidation()) {
         if (!mode.validation) continue;
-        EXPECT_EQ(nomValidation(lireValidation(std::string(mode.nom))), mode.nom);
+        EXPECT_EQ(modeDe(lireValidation(std::string(mode.nom))).nom, mode.nom);
     }
-    EXPECT_EQ(nomValidation(lireValidation("25")), "25");
     EXPECT_EQ(modeDe(lireValidation("25")).nom, "N");
 }
 
