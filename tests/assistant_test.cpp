@@ -26,6 +26,7 @@
 #include "Ouverture.h"
 #include "Placement.h"
 #include "RepondeurScripte.h"
+#include "SaisieBloquee.h"
 #include "USTOCK.h"
 #include "base.h"
 
@@ -47,6 +48,7 @@ protected:
     QStringList evenements;
     ui::RepondeurScripte repondeur;
     std::function<void(const QMessageBox&)> pendantUneBoite;
+    ui::FilDeTravail fil;  // outlives the wizard
     ui::Dialogues dialogues{QStringLiteral("Pmupstock"), [this](QMessageBox& boite) {
                                 const char* genre = boite.icon() == QMessageBox::Question  ? "? "
                                                     : boite.icon() == QMessageBox::Critical ? "x "
@@ -74,7 +76,7 @@ protected:
 
     void nouvelAssistant() {
         f.reset();
-        f = std::make_unique<TFMajTarifs>(datam, *form1, dialogues);
+        f = std::make_unique<TFMajTarifs>(datam, *form1, dialogues, fil);
         montrer();
     }
 
@@ -93,7 +95,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     }
 
-    void cliquer(QAbstractButton* bouton) { QTest::mouseClick(bouton, Qt::LeftButton); }
+    void cliquer(QAbstractButton* bouton) {
+        geste::puisAttendre(fil, [bouton] { QTest::mouseClick(bouton, Qt::LeftButton); });
+    }
     void choisirPortee(PorteeRecalcul portee) {
         QRadioButton* item = f->RIntervalle->findChildren<QRadioButton*>().at(portee);
         QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));  // on its round button
@@ -136,7 +140,7 @@ protected:
 };
 
 TEST_F(AssistantTest, ALaCreation) {
-    f = std::make_unique<TFMajTarifs>(datam, *form1, dialogues);
+    f = std::make_unique<TFMajTarifs>(datam, *form1, dialogues, fil);
     EXPECT_EQ(f->size(), QSize(465, 372));
     EXPECT_EQ(f->Notebook->size(), QSize(465, 289));
     EXPECT_EQ(f->Notebook->currentIndex(), Intervalle);
@@ -277,7 +281,9 @@ TEST_F(AssistantTest, Resume) {
 // default button, the accelerators, Escape for Annuler.
 TEST_F(AssistantTest, AuClavierSeul) {
     QWidget* fenetre = f.get();
-    const auto taper = [fenetre](auto... touche) { geste::taper(fenetre, touche...); };
+    const auto taper = [this, fenetre](auto... touche) {
+        geste::puisAttendre(fil, [&] { geste::taper(fenetre, touche...); });
+    };
     const auto focus = [] { return QApplication::focusWidget(); };
     QList<QRadioButton*> items = f->RIntervalle->findChildren<QRadioButton*>();
 
@@ -538,6 +544,8 @@ TEST_F(AssistantTest, ApercuPuisHistoriqueSansRienEcrireEtTousLesMagasins) {
         const QRect ligne = apercu->Tableau->visualRect(apercu->Tableau->model()->index(0, 1));
         QTest::mouseClick(apercu->Tableau->viewport(), Qt::LeftButton, {}, ligne.center());
         QTest::mouseDClick(apercu->Tableau->viewport(), Qt::LeftButton, {}, ligne.center());
+        // The history is read beside the window: its window comes, and goes with Fermer.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !mouvements.isEmpty() && !ui::SaisieBloquee::enCours(); }));
         cliquer(apercu->Fermer);
     });
     cliquer(f->BApercu);
@@ -549,7 +557,10 @@ TEST_F(AssistantTest, ApercuPuisHistoriqueSansRienEcrireEtTousLesMagasins) {
     // Historique…: a product chosen by its first letters in the list the button offers.
     QString titre;
     geste::quandApparait<QInputDialog>([&](QInputDialog* choix) {
+        // Typed once the list has the keyboard, and Enter once it shows the product typed.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(choix));
         geste::taper(choix, QStringLiteral("P2"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return choix->textValue().startsWith("P2"); }));
         geste::quandApparait<TFHistorique>([&](TFHistorique* historique) {
             titre = historique->windowTitle();
             cliquer(historique->Fermer);

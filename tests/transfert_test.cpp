@@ -18,6 +18,7 @@
 #include "ListeDeTest.h"
 #include "MajTarifs.h"
 #include "RepondeurScripte.h"
+#include "SaisieBloquee.h"
 #include "USTOCK.h"
 #include "base.h"
 #include "transfert.h"
@@ -49,7 +50,8 @@ protected:
     TForm1 Form1{dbsource};
     ui::RepondeurScripte repondeur;
     ui::Dialogues dialogues{QStringLiteral("Pmupstock"), std::ref(repondeur)};
-    TFacces Facces{dialogues};
+    ui::FilDeTravail fil;
+    TFacces Facces{dialogues, fil};
 
     void SetUp() override {
         dbsource.setDatabase(SocieteEssai::fichier(dossier / "soc"));
@@ -67,11 +69,12 @@ protected:
         QApplication::setActiveWindow(&Facces);
     }
 
-    // Types the code after what the box holds and presses Ok, as the user would: the focus goes to the button.
+    // Types the code after what the box holds and presses Ok, as the user would: the focus goes to the button;
+    // then waits for the stored code to be read.
     void ok(const char* saisi) {
         QTest::keyClicks(Facces.Password, QString::fromUtf8(saisi));
         Facces.okbtn->setFocus();
-        QTest::mouseClick(Facces.okbtn, Qt::LeftButton);
+        geste::puisAttendre(fil, [this] { QTest::mouseClick(Facces.okbtn, Qt::LeftButton); });
     }
 };
 
@@ -131,13 +134,13 @@ TEST_F(AccesTest, LaBoiteDuRefusNeCouvrePasLeDialogue) {
                                      b.hide();
                                      return QMessageBox::Ok;
                                  }};
-    TFacces acces(montrees);
+    TFacces acces(montrees, fil);
     acces.lier(Form1.pass);
     stocker({"s3cret"});
     acces.setWindowModality(Qt::ApplicationModal);  // as Activer shows it
     acces.show();
     QTest::keyClicks(acces.Password, "faux");
-    QTest::mouseClick(acces.okbtn, Qt::LeftButton);
+    geste::puisAttendre(fil, [&] { QTest::mouseClick(acces.okbtn, Qt::LeftButton); });
     ASSERT_FALSE(boite.isNull());
     EXPECT_FALSE(boite.intersects(acces.frameGeometry())) << "box " << boite.y() << ", dialog " << acces.y();
     acces.reject();
@@ -200,6 +203,7 @@ protected:
     std::string liste = fichierListeSocietes();
     ui::RepondeurScripte repondeur;
     ui::Dialogues dialogues{QStringLiteral("Pmupstock"), std::ref(repondeur)};
+    ui::FilDeTravail fil;  // outlives the windows
     QLineEdit EIP;
     std::vector<std::string> erreursListe;
     std::unique_ptr<Tdatam> datam;
@@ -234,13 +238,13 @@ protected:
     // What start-up creates, in its order, then links.
     void demarrer() {
         arreter();
-        Ftransfert = std::make_unique<TFtransfert>(EIP, ApplicationEssai::instance(), dialogues);
+        Ftransfert = std::make_unique<TFtransfert>(EIP, ApplicationEssai::instance(), dialogues, fil);
         Ftransfert->show();
         datam = std::make_unique<Tdatam>(EIP.text().toStdString(),
                                          [this](const std::exception& e) { erreursListe.push_back(e.what()); });
-        Facces = std::make_unique<TFacces>(dialogues);
+        Facces = std::make_unique<TFacces>(dialogues, fil);
         Form1 = std::make_unique<TForm1>(datam->dbsource);
-        FMajTarifs = std::make_unique<TFMajTarifs>(*datam, *Form1, dialogues);
+        FMajTarifs = std::make_unique<TFMajTarifs>(*datam, *Form1, dialogues, fil);
         Facces->lier(Form1->pass);
         Ftransfert->lier(*datam, *Facces, *Form1, *FMajTarifs);
     }
@@ -267,8 +271,8 @@ protected:
         for (Qt::Key touche : touches) QTest::keyClick(Ftransfert->choixSociete, touche);
     }
 
-    // Presses Activer (with the mouse unless told); the gesture runs inside the access code dialog when it
-    // comes up, and must end it. True when it came up.
+    // Presses Activer (with the mouse unless told) and waits for the company to be opened beside the window;
+    // the gesture runs inside the access code dialog when it comes up, and must end it. True when it came up.
     bool activer(const std::function<void(TFacces&)>& geste, const std::function<void()>& presser = {}) {
         bool vu = false;
         QTimer dansLeDialogue;
@@ -279,18 +283,21 @@ protected:
             geste(*Facces);
         });
         dansLeDialogue.start(10);
-        if (presser)
-            presser();
-        else
-            QTest::mouseClick(Ftransfert->bouton, Qt::LeftButton);
+        geste::puisAttendre(fil, [&] {
+            if (presser)
+                presser();
+            else
+                QTest::mouseClick(Ftransfert->bouton, Qt::LeftButton);
+        });
         return vu;
     }
 
-    // Gives the code, and Annuler when it is refused.
+    // Gives the code, and Annuler when it is refused, once the stored code is read.
     static std::function<void(TFacces&)> code(const char* saisi) {
         return [saisi](TFacces& f) {
             QTest::keyClicks(f.Password, saisi);
             QTest::mouseClick(f.okbtn, Qt::LeftButton);
+            (void)QTest::qWaitFor([] { return !ui::SaisieBloquee::enCours(); }, geste::kPatience);
             if (f.isVisible()) QTest::mouseClick(f.fermer, Qt::LeftButton);
         };
     }
