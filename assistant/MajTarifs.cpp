@@ -475,9 +475,11 @@ void TFMajTarifs::montrerHistorique(const std::string& produit, const std::strin
 }
 
 void TFMajTarifs::arrete() {
-    StatusBar2->setTexte(0, QStringLiteral("%1 arrêté après le produit %2")
-                                .arg(apercu_ ? QStringLiteral("Aperçu") : QStringLiteral("Recalcul"))
-                                .arg(QString::fromStdString(dernierProduit_)));
+    const QString quoi = apercu_ ? QStringLiteral("Aperçu") : QStringLiteral("Recalcul");
+    StatusBar2->setTexte(0, dernierProduit_.empty()
+                                ? quoi + QStringLiteral(" arrêté avant son premier produit")
+                                : QStringLiteral("%1 arrêté après le produit %2")
+                                      .arg(quoi, QString::fromStdString(dernierProduit_)));
 }
 
 void TFMajTarifs::magasinCommence(int tour, const std::string& magasin) {

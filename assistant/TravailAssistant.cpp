@@ -1,7 +1,25 @@
 #include "TravailAssistant.h"
 
 #include "Anomalies.h"
+#include "Explication.h"
 #include "USTOCK.h"
+
+namespace {
+
+// Runs the start of a run or a preview; a statement of it that a stop asked by the user cut short stops it as
+// asked: nothing was written yet.
+template <class Travail>
+auto arretableAvantDeCommencer(const ui::FilDeTravail& fil, const char* quoi, Travail travail) {
+    try {
+        return travail();
+    } catch (const ErreurBase& erreur) {
+        if (!fil.arretDemande()) throw;
+        throw ErreurArret(std::string(quoi) + " arrêté à la demande pendant sa préparation : rien n'est modifié.\n" +
+                          ligneDetail(erreur.texteServeur()));
+    }
+}
+
+}  // namespace
 
 // The batch's window on the work's thread: the choices copied, the news told to the window's thread, the
 // boxes shown there while the run waits for their answer, the stop as the user asked it.
@@ -55,7 +73,9 @@ TravailAssistant::TravailAssistant(Tdatam& datam, TForm1& form1, ui::FilDeTravai
 IssueExecution TravailAssistant::appliquer(const ChoixAssistant& choix, const DemandeExecution& demande) {
     fil_.surveiller(form1_.dbsource.annulation());
     Relais relais(*this, choix);
-    return executerRecalcul(datam_, form1_, lot_, relais, demande);
+    // Past its question, the run's end is in its result, a stop included.
+    return arretableAvantDeCommencer(fil_, "Recalcul",
+                                     [&] { return executerRecalcul(datam_, form1_, lot_, relais, demande); });
 }
 
 Rapport TravailAssistant::apercu(const ChoixAssistant& choix) {
@@ -63,7 +83,10 @@ Rapport TravailAssistant::apercu(const ChoixAssistant& choix) {
     Relais relais(*this, choix);
     lot_.setApercu(true);
     lot_.setControles(reglesDuJour());
-    lot_.appliquer(relais);
+    arretableAvantDeCommencer(fil_, "Aperçu", [&] {
+        lot_.appliquer(relais);
+        return true;
+    });
     return lot_.rapport();
 }
 

@@ -60,11 +60,12 @@ bool AbandonOuverture::abandonnee() const {
     return abandonnee_;
 }
 
-void AbandonOuverture::avantAttachement() {
+bool AbandonOuverture::avantAttachement() {
     const std::lock_guard verrou(verrou_);
     liensAvant_.clear();
     for (const auto& lien : sockets()) liensAvant_.push_back(lien.second);
-    enCours_ = true;
+    enCours_ = !abandonnee_;
+    return enCours_;
 }
 
 void AbandonOuverture::attachee(Annulation annulation) {
@@ -86,7 +87,7 @@ void ouvrirSociete(const Requete& listeSocietes, const std::string& adresseServe
     }
     dbsource.setDatabase(fichierSociete(listeSocietes.texte("CHEMIN")));
     try {
-        if (abandon) abandon->avantAttachement();
+        if (abandon && !abandon->avantAttachement()) return;
         dbsource.connect();
         if (abandon) abandon->attachee(dbsource.annulation());
         form1.Modele.open();

@@ -25,16 +25,17 @@ inline constexpr std::size_t kCacheSociete = 64u << 20;
 
 // Gives up, from another thread, an opening under way, at once whatever step it is at. The client library
 // can cancel nothing on an attachment not yet made, which waits up to the connection's delay on a server that
-// takes the connection and never answers: the network links the opening made are shut, which ends that wait.
-// Once attached, its statement is interrupted and its link cut.
+// takes the connection and never answers: the network links the attachment made are shut, which ends that
+// wait. Once attached, its link is cut. An opening given up before it attaches does not attach.
 class AbandonOuverture {
 public:
-    // Any thread.
+    // Any thread. A link the attachment makes just after is shut by the next call.
     void abandonner();
     bool abandonnee() const;
 
-    // For the opening: the attachment is about to be made (the links open now are not its), then it is made.
-    void avantAttachement();
+    // For the opening: the attachment is about to be made (the links open now are not its); false when the
+    // opening is given up already. Then it is made.
+    bool avantAttachement();
     void attachee(Annulation annulation);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Apparence.h"
@@ -16,6 +17,8 @@ namespace {
 const QSize kTailleImage(257, 281);
 // The icon and the buttons of a title bar, with their margins.
 constexpr int kBoutonsDeTitre = 120;
+// ms between two shuttings of a given-up opening's links, until it ends.
+constexpr int kRelanceAbandon = 50;
 
 }  // namespace
 
@@ -110,7 +113,8 @@ void TFtransfert::boutonClick() {
                                  : QStringLiteral("sur le serveur ") + QString::fromStdString(adresse),
                  base);
     auto abandon = std::make_shared<AbandonOuverture>();
-    TFProgression::travailler(
+    auto attente = std::make_shared<QPointer<TFProgression>>();
+    *attente = TFProgression::travailler(
         fil_, *this, QStringLiteral("Activer…"), tache, TFProgression::Montrer::Aussitot,
         [this, adresse, abandon] { ouvrirSociete(liens_->datam.socsource, adresse, liens_->Form1, abandon.get()); },
         [this, abandon](std::exception_ptr erreur) {
@@ -121,7 +125,13 @@ void TFtransfert::boutonClick() {
                 demanderCode();
             });
         },
-        [abandon] { abandon->abandonner(); });
+        [abandon, attente] {
+            abandon->abandonner();
+            // Again until the window goes with the opening: a link the attachment was about to make is shut too.
+            auto* encore = new QTimer(attente->data());
+            QObject::connect(encore, &QTimer::timeout, [abandon] { abandon->abandonner(); });
+            encore->start(kRelanceAbandon);
+        });
 }
 
 void TFtransfert::demanderCode() {

@@ -4,16 +4,19 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ApplicationEssai.h"
 #include "Essai.h"
+#include "FenetreProgression.h"
 #include "Geste.h"
 #include "ListeDeTest.h"
 #include "MajTarifs.h"
@@ -202,7 +205,11 @@ protected:
     DossierEssai dossier{"transfert"};
     std::string liste = fichierListeSocietes();
     ui::RepondeurScripte repondeur;
-    ui::Dialogues dialogues{QStringLiteral("Pmupstock"), std::ref(repondeur)};
+    std::function<void(const QMessageBox&)> pendantUneBoite;  // before the box is answered
+    ui::Dialogues dialogues{QStringLiteral("Pmupstock"), [this](QMessageBox& boite) {
+                                if (pendantUneBoite) pendantUneBoite(boite);
+                                return repondeur(boite);
+                            }};
     ui::FilDeTravail fil;  // outlives the windows
     QLineEdit EIP;
     std::vector<std::string> erreursListe;
@@ -491,6 +498,74 @@ TEST_F(TransfertTest, ListeInjoignableActiverLeDitEtLaBoiteLaRouvre) {
     verifierListesDe("S1");
     EXPECT_TRUE(FMajTarifs->isVisible());
     EXPECT_EQ(repondeur.boites().size(), 1u);
+}
+
+// Activer on a server that takes the connection and never answers: the window says at once to what it
+// connects, and its Annuler ends the opening within a second, nothing said; the next Activer opens a company.
+TEST_F(TransfertTest, ActiverSurUnServeurMuetSAbandonneDansLaSeconde) {
+    societes({{"S1", "Alpha", std::nullopt}});
+    demarrer();
+    const ServeurMuet muet;
+    EIP.setText(QString::fromStdString(muet.adresse()));
+    QTest::mouseClick(Ftransfert->bouton, Qt::LeftButton);
+    auto* attente = dynamic_cast<TFProgression*>(QApplication::activeModalWidget());
+    ASSERT_NE(attente, nullptr) << "shown at once";
+    EXPECT_TRUE(attente->Passe->text().contains(QString::fromStdString(muet.adresse())))
+        << attente->Passe->text().toStdString();
+    EXPECT_TRUE(attente->Passe->text().contains(QString::fromStdString(fichier("S1"))));
+    EXPECT_EQ(attente->Arreter->text(), "&Annuler");
+    // Given up once the server holds the connection, which it never answers.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return muet.connexionEnAttente(); }));
+    QElapsedTimer chrono;
+    chrono.start();
+    QTest::mouseClick(attente->Arreter, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fil.occupe(); }, 1000)) << "the opening ends within a second";
+    EXPECT_LT(chrono.elapsed(), 1000);
+    EXPECT_TRUE(repondeur.boites().empty()) << "given up: nothing to say";
+    EXPECT_FALSE(datam->dbsource.connected());
+    EXPECT_FALSE(FMajTarifs->isVisible());
+
+    EIP.setText(QString::fromStdString(adresseServeurEssai()));
+    EXPECT_TRUE(activer(code("")));
+    verifierListesDe("S1");
+}
+
+// A run whose statement waits on a server that no longer answers (frozen): its progress window takes the
+// clicks, Arrêter among them, and the run ends as stopped within the stop's delays, its link cut, said in a
+// notice, not as an error.
+TEST_F(TransfertTest, ArreterUnRecalculQueLeServeurNeFinitPas) {
+    societes({{"S1", "Alpha", std::nullopt}});
+    EIP.setText(QString::fromStdString(adresseServeurEssai()));
+    demarrer();
+    ASSERT_TRUE(activer(code("")));
+    // The wizard activated takes the store list's first store.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FMajTarifs.get()));
+    QTest::mouseClick(FMajTarifs->BSuiv, Qt::LeftButton);
+    // The server freezes while the question is on screen: the run's first statement after Oui never ends.
+    std::optional<ServeurFige> fige;
+    pendantUneBoite = [&](const QMessageBox& boite) {
+        if (boite.windowTitle() == "Confirmation") fige.emplace();
+    };
+    QTest::mouseClick(FMajTarifs->BApp, Qt::LeftButton);
+    // Once the run's request waits in the frozen server.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fige && fige->requeteEnAttente(); }));
+    auto* progression = dynamic_cast<TFProgression*>(QApplication::activeModalWidget());
+    ASSERT_NE(progression, nullptr);
+    bool repondu = false;
+    QTimer::singleShot(0, progression, [&] { repondu = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return repondu; }, 1000)) << "the window answers while the statement waits";
+    QElapsedTimer chrono;
+    chrono.start();
+    QTest::mouseClick(progression->Arreter, Qt::LeftButton);
+    EXPECT_EQ(progression->Arreter->text(), "Arrêt demandé…");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fil.occupe(); }, 30000));
+    EXPECT_LT(chrono.elapsed(), ui::FilDeTravail::kDelaiArret + ui::FilDeTravail::kDelaiCoupure + 5000);
+    fige.reset();
+    ASSERT_FALSE(repondeur.boites().empty());
+    const ui::RepondeurScripte::Boite& fin = repondeur.boites().back();
+    EXPECT_EQ(fin.icone, QMessageBox::NoIcon) << "a stop asked for is no error: " << fin.texte.toStdString();
+    EXPECT_TRUE(fin.texte.contains("Rapport du recalcul interrompu :")) << fin.texte.toStdString();
+    EXPECT_EQ(FMajTarifs->StatusBar2->texte(0), "Recalcul arrêté avant son premier produit");
 }
 
 TEST_F(TransfertTest, FermerPendantLAssistantFermeToutEtFinit) {
