@@ -22,6 +22,7 @@
 #include "Geste.h"
 #include "FenetreApercu.h"
 #include "FenetreHistorique.h"
+#include "FenetreProgression.h"
 #include "MajTarifs.h"
 #include "Ouverture.h"
 #include "Placement.h"
@@ -476,6 +477,40 @@ TEST_F(AssistantTest, AppliquerDeBoutEnBout) {
     EXPECT_EQ(evenements.size(), 1) << "started again, answered Non";
 }
 
+// A choice that holds no product still derives every product's prices again, and the end says so. After the
+// end's box no button takes Enter: two stray presses start no second run. Shown again, the wizard's status bar
+// holds no run's texts.
+TEST_F(AssistantTest, ApresUnRecalculSansProduit) {
+    soc.entete("OUI", {});
+    soc.marges("P1", 10, 0, 0, 0, 0, 0);
+    soc.sql("update produit set puht = 100, p_distht = 0 where c_produit = 'P1'");
+    nouvelAssistant();
+    choisirPortee(PorteeBonEntree);
+    cliquer(f->BSuiv);
+    f->ben->selectAll();
+    QTest::keyClicks(f->ben, "999");
+    cliquer(f->BSuiv);
+    cliquer(f->BApp);
+    const QStringList fin = evenements.back().split('\n');
+    EXPECT_TRUE(fin.contains("Produits modifiés : 0")) << evenements.back().toStdString();
+    EXPECT_TRUE(fin.contains("Prix de vente de tous les produits dérivés de nouveau de leur prix d'achat et de leurs "
+                             "marges."))
+        << evenements.back().toStdString();
+    EXPECT_EQ(soc.reel("select p_distht from produit where c_produit='P1'"), 110);
+
+    const qsizetype boites = evenements.size();
+    EXPECT_FALSE(f->BApp->isDefault());
+    EXPECT_NE(QApplication::focusWidget(), f->BApp);
+    for (int fois = 0; fois < 2; ++fois) geste::puisAttendre(fil, [this] { geste::taper(f.get(), Qt::Key_Return); });
+    EXPECT_EQ(evenements.size(), boites) << "no second run";
+    EXPECT_EQ(f->Notebook->currentIndex(), Resume);
+
+    f->close();
+    montrer();
+    EXPECT_EQ(f->StatusBar2->texte(0), "Message");
+    EXPECT_EQ(f->StatusBar2->texte(1), "Compteur");
+}
+
 TEST_F(AssistantTest, PlacementEcritEnFermantEtEnDetruisantReluAChaqueAffichage) {
     // Centred as a whole, title bar and borders included.
     const auto centree = [this] {
@@ -599,6 +634,25 @@ TEST_F(AssistantTest, ApercuPuisHistoriqueSansRienEcrireEtTousLesMagasins) {
     activerFenetre();
     EXPECT_EQ(f->mag->valeur(), "M1") << "the run walked the stores; the choice stays";
     EXPECT_EQ(form1->Modele.texte("CODEMAGASIN"), "M1");
+}
+
+// The progress window ends each pass on its last product, n of n, not one past it; its button asks the stop
+// once.
+TEST(Progression, ChaquePasseFinitSurSonDernierProduit) {
+    int arrets = 0;
+    TFProgression progression(QStringLiteral("Recalcul…"), [&] { ++arrets; }, nullptr);
+    EXPECT_TRUE(progression.isVisible()) << "shown at once";
+    progression.passeCommence(1, 9);
+    for (int i = 1; i <= 9; ++i) {
+        progression.produitCommence("P" + std::to_string(i));
+        progression.produitsRestants(9 - i);
+    }
+    EXPECT_EQ(progression.Produit->text(), "Produit P9 : 9 sur 9");
+    EXPECT_EQ(progression.Barre->value(), progression.Barre->maximum());
+    QTest::mouseClick(progression.Arreter, Qt::LeftButton);
+    progression.close();
+    EXPECT_EQ(arrets, 1);
+    EXPECT_EQ(progression.Arreter->text(), "Arrêt demandé…");
 }
 
 // Two stores, the first feeding the second, whose product prices differ by the store they come from, and
