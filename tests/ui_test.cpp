@@ -526,6 +526,16 @@ TEST(BarreEtat, PanneauxDeLargeurFixeAssezLargesPeintsAussitot) {
     barre->setTexte(1, "1234");
     EXPECT_EQ(barre->texte(1), "1234");
     EXPECT_EQ(peintures.n, 1);  // painted before any return to the event loop
+
+    // Too long for its panel, a text gives way in its middle, its end (the product) in sight, whole over it.
+    const QString texteLong = QStringLiteral("M01, tour 12 : Recalcul du pmup pour le produit ATE011-GRAND-FORMAT");
+    barre->setTexte(0, texteLong);
+    EXPECT_EQ(barre->texte(0), texteLong);
+    EXPECT_LE(message->fontMetrics().horizontalAdvance(message->text()), message->contentsRect().width());
+    EXPECT_TRUE(message->text().startsWith("M01, tour 12 : ")) << message->text().toStdString();
+    EXPECT_TRUE(message->text().endsWith("ATE011-GRAND-FORMAT")) << message->text().toStdString();
+    EXPECT_EQ(message->toolTip(), texteLong);
+    EXPECT_EQ(message->width(), 300);
 }
 
 // Work beside the window: what it tells reaches the window's thread in its order, a question waits there for
