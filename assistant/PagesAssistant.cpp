@@ -71,8 +71,9 @@ PageIntervalle::PageIntervalle(Requete& magasins, const ui::Dialogues& dialogues
     RIntervalle = ui::nomme(new QGroupBox(QStringLiteral("&Intervalle de Produits : "), this), "RIntervalle");
     items = new QButtonGroup(RIntervalle);
     auto* colonne = new QVBoxLayout(RIntervalle);
-    for (const QString& item : {QStringLiteral("TOUS"), QStringLiteral("Quelques Familles"),
-                                QStringLiteral("Quelques Produits"), QStringLiteral("Les produits d'un Bon d'entrée")}) {
+    for (const QString& item :
+         {QStringLiteral("TOUS"), QStringLiteral("Quelques Familles"), QStringLiteral("Quelques Produits"),
+          QStringLiteral("Les produits d'un Bon d'entrée")}) {
         auto* radio = new QRadioButton(item, RIntervalle);
         items->addButton(radio, items->buttons().size());
         colonne->addWidget(radio);

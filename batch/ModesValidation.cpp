@@ -42,7 +42,8 @@ const ModeValidation& modeParDefaut() { return kModes[0]; }
 Validation lireValidation(const std::string& texte) {
     for (const ModeValidation& mode : kModes)
         if (mode.validation && texte == mode.nom) return *mode.validation;
-    const bool entier = !texte.empty() && texte.size() <= 9 && texte.find_first_not_of("0123456789") == std::string::npos;
+    const bool entier =
+        !texte.empty() && texte.size() <= 9 && texte.find_first_not_of("0123456789") == std::string::npos;
     if (entier && std::stoi(texte) >= 1) return {std::stoi(texte)};
     std::string noms;
     for (const ModeValidation& mode : kModes)

@@ -50,8 +50,8 @@ bool SaisieBloquee::eventFilter(QObject* cible, QEvent* evenement) {
     const auto* controle = qobject_cast<QWidget*>(cible);
     if (!controle || !estUneSaisie(evenement->type())) return false;
     const QWidget* fenetre = controle->window();
-    if (std::none_of(bloquees_.begin(), bloquees_.end(), [fenetre](const QPointer<QWidget>& b) { return b == fenetre; }))
-        return false;
+    const auto bloquee = [fenetre](const QPointer<QWidget>& b) { return b == fenetre; };
+    if (std::none_of(bloquees_.begin(), bloquees_.end(), bloquee)) return false;
     evenement->ignore();  // a close event left accepted would still close
     return true;
 }
