@@ -282,8 +282,12 @@ TEST_F(AssistantTest, Resume) {
 // default button, the accelerators, Escape for Annuler.
 TEST_F(AssistantTest, AuClavierSeul) {
     QWidget* fenetre = f.get();
+    // Once work the key started is over, its window gone, the keys go on to the wizard when it has them again
+    // (on an X server a moment later).
     const auto taper = [this, fenetre](auto... touche) {
-        geste::puisAttendre(fil, [&] { geste::taper(fenetre, touche...); });
+        if (geste::puisAttendre(fil, [&] { geste::taper(fenetre, touche...); })) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(fenetre));
+        }
     };
     const auto focus = [] { return QApplication::focusWidget(); };
     QList<QRadioButton*> items = f->RIntervalle->findChildren<QRadioButton*>();

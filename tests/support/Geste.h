@@ -18,12 +18,15 @@ inline constexpr int kClicAnime = 200;
 inline constexpr int kPatience = 60000;
 
 // Does the gesture, then waits as a person does for the work it started beside the windows and for what its
-// end shows. A gesture made while work is in hand (in one of its boxes) starts none to wait for.
+// end shows; true when it started some. A gesture that starts none, or is made while work is in hand (in one of
+// its boxes), waits for nothing.
 template <class Geste>
-void puisAttendre(const ui::FilDeTravail& fil, Geste geste) {
+bool puisAttendre(const ui::FilDeTravail& fil, Geste geste) {
     const bool dejaAuTravail = fil.occupe();
     geste();
-    if (!dejaAuTravail) (void)QTest::qWaitFor([&] { return !fil.occupe(); }, kPatience);
+    if (dejaAuTravail || !fil.occupe()) return false;
+    (void)QTest::qWaitFor([&] { return !fil.occupe(); }, kPatience);
+    return true;
 }
 
 // The row of the box's list whose shown column holds the text; -1 when none does.
