@@ -21,7 +21,6 @@ constexpr int kRoleLigne = Qt::UserRole + 1;  // the row's place in the report
 constexpr int kRoleAnomalies = Qt::UserRole + 2;  // "1" for a product with anomalies, "0" without
 constexpr int kLargeur = 1180;
 constexpr int kTexteLongMin = 120;
-constexpr int kTexteLongMax = 240;
 
 QString texte(const std::string& s) { return QString::fromStdString(s); }
 
@@ -43,12 +42,23 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
       rapport_(std::move(rapport)),
       dialogues_(dialogues),
       ouvrirHistorique_(std::move(ouvrirHistorique)),
+      colonnes_(colonnesRapport(rapport_)),
       lignes_(new QStandardItemModel(this)),
       tri_(new QSortFilterProxyModel(this)) {
     setObjectName(QStringLiteral("FApercu"));
     setWindowTitle(QStringLiteral("Aperçu du recalcul"));
     trierParEcart(rapport_);
+    construireEntete();
+    remplirLignes();
+    construireTableau();
+    construireBasDePage();
+    QVBoxLayout* cadre = disposer();
+    ajusterColonnes(*cadre);
+    relier();
+}
 
+// What the table is, and how to read and sort it.
+void TFApercu::construireEntete() {
     Entete = new QLabel(texte("Société " + rapport_.societe + ", magasin " + rapport_.magasin) +
                             QStringLiteral(" : ce que le recalcul changerait. Rien n'a été enregistré.\n"
                                            "Les plus grands écarts de PMUP d'abord, en valeur absolue ; un clic sur "
@@ -60,22 +70,24 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
                                                 : QString()),
                         this);
     Entete->setWordWrap(true);
+}
 
-    const std::vector<ColonneRapport> colonnes = colonnesRapport(rapport_);
+// One row a product in the report's order, each cell with its sort value, the product's anomalies told over
+// its row.
+void TFApercu::remplirLignes() {
     QStringList titres;
-    for (const ColonneRapport& c : colonnes) titres << titreSurDeuxLignes(texte(c.titre));
+    for (const ColonneRapport& c : colonnes_) titres << titreSurDeuxLignes(texte(c.titre));
     lignes_->setHorizontalHeaderLabels(titres);
-    std::set<std::string> magasins;
     for (std::size_t i = 0; i < rapport_.produits.size(); ++i) {
         const LigneRapport& ligne = rapport_.produits[i];
-        magasins.insert(ligne.magasin);
+        magasins_.insert(ligne.magasin);
         // The product's anomalies over its row, one a line.
         QString anomalies;
         for (const Anomalie& a : ligne.bilan.anomalies)
             anomalies += (anomalies.isEmpty() ? QString() : QStringLiteral("\n")) +
                          texte(std::string(titreControle(a.controle)) + " : " + detailAnomalie(a, FormatCsv::Lecture));
         QList<QStandardItem*> rangee;
-        for (const ColonneRapport& c : colonnes) {
+        for (const ColonneRapport& c : colonnes_) {
             const QString cellule = texte(c.cellule(ligne, FormatCsv::Lecture));
             auto* item = new QStandardItem(cellule);
             item->setData(c.nombre() ? QVariant(c.valeur(ligne)) : QVariant(cellule.toLower()), kRoleTri);
@@ -92,7 +104,10 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     tri_->setSortRole(kRoleTri);
     tri_->setFilterRole(kRoleAnomalies);
     tri_->setFilterKeyColumn(0);
+}
 
+// The table over the rows: dense, sorted on a header's click, one row chosen at a time.
+void TFApercu::construireTableau() {
     Tableau = new QTableView(this);
     Tableau->setObjectName(QStringLiteral("Tableau"));
     Tableau->setModel(tri_);
@@ -111,21 +126,26 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     rangees->setSectionResizeMode(QHeaderView::Fixed);
     rangees->setDefaultSectionSize(Tableau->fontMetrics().height() + 6);
     // One store: it is in the heading, not on every row.
-    for (std::size_t c = 0; c < colonnes.size(); ++c)
-        Tableau->setColumnHidden(static_cast<int>(c), colonnes[c].magasin && magasins.size() <= 1);
+    for (std::size_t c = 0; c < colonnes_.size(); ++c)
+        Tableau->setColumnHidden(static_cast<int>(c), colonnes_[c].magasin && magasins_.size() <= 1);
+}
 
+// The totals, the filter on anomalies and the buttons.
+void TFApercu::construireBasDePage() {
     QString totaux;
     for (const std::string& ligne : lignesTotaux(rapport_, FormatCsv::Lecture)) totaux += texte(ligne) + "\n";
     Totaux = new QLabel(totaux.trimmed(), this);
     AvecAnomalies = new QCheckBox(QStringLiteral("Seulement les produits avec &anomalies"), this);
     AvecAnomalies->setObjectName(QStringLiteral("AvecAnomalies"));
     AvecAnomalies->setVisible(rapport_.controles);
-
     Classer = new QPushButton(QStringLiteral("&Plus grands écarts d'abord"), this);
     Exporter = new QPushButton(QStringLiteral("&Exporter…"), this);
     Fermer = new QPushButton(QStringLiteral("&Fermer"), this);
     // Enter belongs to the table's rows: no button takes it.
     for (QPushButton* b : {Classer, Exporter, Fermer}) b->setAutoDefault(false);
+}
+
+QVBoxLayout* TFApercu::disposer() {
     auto* boutons = new QHBoxLayout;
     boutons->addWidget(Classer);
     boutons->addWidget(AvecAnomalies);
@@ -137,35 +157,34 @@ TFApercu::TFApercu(Rapport rapport, const ui::Dialogues& dialogues, OuvrirHistor
     cadre->addWidget(Tableau, 1);
     cadre->addWidget(Totaux);
     cadre->addLayout(boutons);
+    return cadre;
+}
 
-    // Every column in sight at the window's width: the long texts (the description) give way first, and the
-    // window widens when they cannot give way enough.
+// Every column in sight at the window's width: the numbers and short texts as wide as they are, the long
+// texts (the description) taking what is left, and the window wider when that is too little for them.
+void TFApercu::ajusterColonnes(const QVBoxLayout& cadre) {
     Tableau->resizeColumnsToContents();
     std::vector<int> longues;
-    const QMargins marges = cadre->contentsMargins();
+    const QMargins marges = cadre.contentsMargins();
     const int bords = marges.left() + marges.right() + 2 * Tableau->frameWidth() +
                       Tableau->verticalScrollBar()->sizeHint().width();
     int fixes = 0;
     for (int c = 0; c < lignes_->columnCount(); ++c) {
         if (Tableau->isColumnHidden(c)) continue;
-        if (colonnes[static_cast<std::size_t>(c)].texteLong)
+        if (colonnes_[static_cast<std::size_t>(c)].texteLong)
             longues.push_back(c);
         else
             fixes += Tableau->columnWidth(c);
     }
-    const int largeurFenetre = std::max(kLargeur, bords + fixes + kTexteLongMin * static_cast<int>(longues.size()));
-    const int disponible = largeurFenetre - bords - fixes;
-    for (const int c : longues) {
-        const int largeur = std::clamp(Tableau->columnWidth(c), kTexteLongMin, kTexteLongMax);
-        Tableau->setColumnWidth(
-            c, std::max(kTexteLongMin, std::min(largeur, disponible / static_cast<int>(longues.size()))));
-    }
-    Tableau->horizontalHeader()->setStretchLastSection(true);
-    resize(largeurFenetre, 640);
+    QHeaderView* titres = Tableau->horizontalHeader();
+    for (const int c : longues) titres->setSectionResizeMode(c, QHeaderView::Stretch);
+    resize(std::max(kLargeur, bords + fixes + kTexteLongMin * static_cast<int>(longues.size())), 640);
+}
 
-    dialogues.relier(Classer, &QPushButton::clicked, this, &TFApercu::ClasserClick);
-    dialogues.relier(AvecAnomalies, &QCheckBox::toggled, this, &TFApercu::AvecAnomaliesClick);
-    dialogues.relier(Exporter, &QPushButton::clicked, this, &TFApercu::ExporterClick);
+void TFApercu::relier() {
+    dialogues_.relier(Classer, &QPushButton::clicked, this, &TFApercu::ClasserClick);
+    dialogues_.relier(AvecAnomalies, &QCheckBox::toggled, this, &TFApercu::AvecAnomaliesClick);
+    dialogues_.relier(Exporter, &QPushButton::clicked, this, &TFApercu::ExporterClick);
     connect(Fermer, &QPushButton::clicked, this, &QDialog::accept);
     connect(Tableau, &QTableView::doubleClicked, this,
             [this](const QModelIndex& indice) { dialogues_.executer([&] { ouvrirLigne(indice); }); });

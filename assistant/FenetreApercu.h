@@ -11,8 +11,11 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Dialogues.h"
 #include "Rapport.h"
@@ -39,6 +42,15 @@ protected:
     bool eventFilter(QObject* cible, QEvent* evenement) override;
 
 private:
+    // The constructor's steps, in their order.
+    void construireEntete();
+    void remplirLignes();
+    void construireTableau();
+    void construireBasDePage();
+    QVBoxLayout* disposer();
+    void ajusterColonnes(const QVBoxLayout& cadre);
+    void relier();
+
     void ExporterClick();
     void ClasserClick();
     void AvecAnomaliesClick();
@@ -47,6 +59,8 @@ private:
     Rapport rapport_;
     const ui::Dialogues& dialogues_;
     OuvrirHistorique ouvrirHistorique_;
+    std::vector<ColonneRapport> colonnes_;
+    std::set<std::string> magasins_;  // those of the rows
     QStandardItemModel* lignes_;
     QSortFilterProxyModel* tri_;
 };

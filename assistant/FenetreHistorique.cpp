@@ -22,6 +22,8 @@
 namespace {
 
 constexpr qint64 kJour = 86400000;
+// Of the values' span, beyond them on a value axis.
+constexpr double kMargeAxe = 0.04;
 const QColor kFondAnomalie(255, 224, 178);  // a movement an anomaly names
 
 QString texte(const std::string& s) { return QString::fromStdString(s); }
@@ -44,6 +46,11 @@ QValueAxis* axeRond(const QString& titre, const QList<QPointF>& points, bool ave
         bas -= 1;
         haut += 1;
     }
+    // Room beyond the extreme values, so that a point on a round tick is not cut by the chart's edge; none
+    // under a zero, the stock's natural floor.
+    const double marge = (haut - bas) * kMargeAxe;
+    haut += marge;
+    if (bas != 0) bas -= marge;
     auto* axe = new QValueAxis;
     axe->setTitleText(titre);
     axe->setLabelFormat(format);

@@ -1,92 +1,58 @@
 #include "MajTarifs.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "Execution.h"
 #include "Anomalies.h"
+#include "Apparence.h"
+#include "Execution.h"
 #include "FenetreApercu.h"
 #include "FenetreHistorique.h"
-#include "Historique.h"
 #include "Placement.h"
+#include "Rapport.h"
 #include "SaisieBloquee.h"
+#include "TravailAssistant.h"
 #include "USTOCK.h"
 
 namespace {
 
-enum Page { PageIntervalle = 0, PageFamilles = 1, PageProduits = 2, PagePeriode = 3, PageResume = 4 };
+// The pages' places in the page container.
+struct NumeroPage {
+    static constexpr int Intervalle = 0, Familles = 1, Produits = 2, Periode = 3, Resume = 4;
+};
 
 const QString kGroupePlacement = QStringLiteral("TFMajTarifs");
 // What the product list holds once the wizard is closed, until the company window opens it again.
 constexpr const char* kSqlProduitsGeres = "Select * from produit where gere='OUI' ";
-const QColor kMarron(128, 0, 0);
-
-template <class Controle>
-Controle* nomme(Controle* controle, const char* nom) {
-    controle->setObjectName(QString::fromLatin1(nom));
-    return controle;
-}
-
-void peindreEnMarron(QWidget* controle, QPalette::ColorRole role) {
-    QPalette palette = controle->palette();
-    palette.setColor(role, kMarron);
-    controle->setPalette(palette);
-}
-
-// A page's heading, bold and maroon, over the page's own layout.
-QVBoxLayout* nouvellePage(QWidget* page, const QString& titre) {
-    auto* entete = new QLabel(titre, page);
-    QFont gras = entete->font();
-    gras.setBold(true);
-    entete->setFont(gras);
-    entete->setWordWrap(true);
-    peindreEnMarron(entete, QPalette::WindowText);
-    auto* disposition = new QVBoxLayout(page);
-    disposition->setContentsMargins(10, 14, 10, 10);
-    disposition->setSpacing(14);
-    disposition->addWidget(entete);
-    return disposition;
-}
-
-// Two boxes under their labels, for a range's first and last rows.
-void ajouterIntervalle(QVBoxLayout* page, const QString& debut, QWidget* boiteDebut, const QString& fin,
-                       QWidget* boiteFin) {
-    auto* grille = new QFormLayout;
-    grille->setLabelAlignment(Qt::AlignRight);
-    grille->setHorizontalSpacing(10);
-    grille->setVerticalSpacing(12);
-    for (QWidget* boite : {boiteDebut, boiteFin}) boite->setFixedWidth(260);
-    grille->addRow(debut, boiteDebut);
-    grille->addRow(fin, boiteFin);
-    page->addLayout(grille);
-    page->addStretch();
-}
 
 QPushButton* bouton(const QString& legende, const char* nom, QWidget* parent) {
-    auto* b = nomme(new QPushButton(legende, parent), nom);
+    auto* b = ui::nomme(new QPushButton(legende, parent), nom);
     b->setFixedSize(80, 24);
     return b;
 }
 
 }  // namespace
 
-TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dialogues, QWidget* parent)
+TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dialogues, ui::FilDeTravail& fil,
+                         QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       datam_(datam),
       form1_(form1),
       dialogues_(dialogues),
-      lot_(datam, form1) {
+      fil_(fil),
+      travail_(std::make_unique<TravailAssistant>(
+          datam, form1, fil, dialogues,
+          TravailAssistant::Suivi{[this](int tour, const std::string& magasin) { magasinCommence(tour, magasin); },
+                                  [this](int passe, int produits) { passeCommence(passe, produits); },
+                                  [this](const std::string& code) { produitCommence(code); },
+                                  [this](int nombre) { produitsRestants(nombre); }})) {
     setObjectName(QStringLiteral("FMajTarifs"));
     setFixedSize(465, 372);
     // Small type, so that every heading line holds on the page's width.
@@ -96,19 +62,7 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     // Closing only hides it: the program ends with the company window.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    Notebook = nomme(new QStackedWidget(this), "Notebook");
-    Notebook->setFixedSize(465, 289);
-    Intervalle = nomme(new QWidget, "Intervalle");
-    Familles = nomme(new QWidget, "Familles");
-    Produits = nomme(new QWidget, "Produits");
-    Periode = nomme(new QWidget, "Periode");
-    Resume = nomme(new QWidget, "Resume");
-    for (QWidget* page : {Intervalle, Familles, Produits, Periode, Resume}) Notebook->addWidget(page);
-
-    construirePageMagasinEtPortee();
-    construirePagesFamillesEtProduits();
-    construirePageBon();
-    construirePageResume();
+    construirePages();
     construireBoutonsEtBarreEtat();
     relierGestionnaires();
     marquerBoutonParDefaut();
@@ -117,95 +71,29 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
     LignePortee.clear();
 }
 
-// The first page: the store, the scope and the whole company.
-void TFMajTarifs::construirePageMagasinEtPortee() {
-    QVBoxLayout* page = nouvellePage(
-        Intervalle, QStringLiteral("Choisissez l'Intervalle de Produits à Inclure dans la Mise à Jour de\n"
-                                   " la quantité et du PMUP :"));
-    mag = nomme(new ui::BoiteRecherche(form1_.Modele, "CODEMAGASIN", {"MAGASIN"}, dialogues_, Intervalle), "mag");
-    mag->setFixedWidth(260);
-    LMagasinPrix = nomme(new QLabel(QStringLiteral("Magasin d'où viennent les prix des produits"), Intervalle),
-                         "LMagasinPrix");
-    LMagasinPrix->setWordWrap(true);
-    // Its place kept while hidden: checking the box moves nothing.
-    QSizePolicy place = LMagasinPrix->sizePolicy();
-    place.setRetainSizeWhenHidden(true);
-    LMagasinPrix->setSizePolicy(place);
-    LMagasinPrix->hide();
-    auto* ligneMagasin = new QHBoxLayout;
-    ligneMagasin->addWidget(mag);
-    ligneMagasin->addWidget(LMagasinPrix, 1);
-    page->addLayout(ligneMagasin);
-    RIntervalle = nomme(new QGroupBox(QStringLiteral("&Intervalle de Produits : "), Intervalle), "RIntervalle");
-    itemsIntervalle_ = new QButtonGroup(RIntervalle);
-    auto* items = new QVBoxLayout(RIntervalle);
-    for (const QString& item : {QStringLiteral("TOUS"), QStringLiteral("Quelques Familles"),
-                                QStringLiteral("Quelques Produits"), QStringLiteral("Les produits d'un Bon d'entrée")}) {
-        auto* radio = new QRadioButton(item, RIntervalle);
-        itemsIntervalle_->addButton(radio, itemsIntervalle_->buttons().size());
-        items->addWidget(radio);
-    }
-    itemsIntervalle_->button(PorteeTous)->setChecked(true);
-    page->addWidget(RIntervalle);
-    CTousMagasins = nomme(new QCheckBox(QStringLiteral("Tous les &magasins (ordre des transferts)"), Intervalle),
-                          "CTousMagasins");
-    page->addWidget(CTousMagasins);
-    page->addStretch();
-}
-
-// The ranges of families and of products.
-void TFMajTarifs::construirePagesFamillesEtProduits() {
-    QVBoxLayout* page = nouvellePage(Familles, QStringLiteral("Veuillez choisir l'intervalle des Familles à Inclure pour la mise "
-                                                 "à Jour :"));
-    FamDeb = nomme(new ui::BoiteRecherche(form1_.famille, "C_FAMIL", {"D_FAMIL", "C_FAMIL"}, dialogues_, Familles),
-                   "FamDeb");
-    FamFin = nomme(new ui::BoiteRecherche(form1_.famille, "C_FAMIL", {"D_FAMIL", "C_FAMIL"}, dialogues_, Familles),
-                   "FamFin");
-    ajouterIntervalle(page, QStringLiteral("De la Famille :"), FamDeb, QStringLiteral("A la Famille :"), FamFin);
-
-    page = nouvellePage(Produits, QStringLiteral("Veuillez choisir l'intervalle des Produits à Inclure pour la mise "
-                                                 "à Jour :"));
-    PrDeb = nomme(new ui::BoiteRecherche(form1_.produit, "C_PRODUIT", {"C_PRODUIT", "D1_PROD"}, dialogues_, Produits),
-                  "PrDeb");
-    PrFin = nomme(new ui::BoiteRecherche(form1_.produit, "C_PRODUIT", {"C_PRODUIT", "D1_PROD"}, dialogues_, Produits),
-                  "PrFin");
-    ajouterIntervalle(page, QStringLiteral("Du Produit :"), PrDeb, QStringLiteral("Au Produit :"), PrFin);
-}
-
-// The receipt whose products are recalculated.
-void TFMajTarifs::construirePageBon() {
-    QVBoxLayout* page = nouvellePage(Periode, QStringLiteral("Veuillez définir le N° du Bon d'entré \n"
-                                                "Tout les produits qui sont dans ce bon seront touchés par le "
-                                                "recalcul :"));
-    ben = nomme(new ui::SpinEntier(Periode), "ben");
-    ben->setFixedWidth(120);
-    auto* libelleBon = new QLabel(QStringLiteral("&N° Bon d'entré:"), Periode);
-    libelleBon->setBuddy(ben);
-    auto* ligneBon = new QHBoxLayout;
-    ligneBon->addWidget(libelleBon);
-    ligneBon->addWidget(ben);
-    ligneBon->addStretch();
-    page->addLayout(ligneBon);
-    page->addStretch();
-}
-
-// The summary, and the history button.
-void TFMajTarifs::construirePageResume() {
-    QVBoxLayout* page = nouvellePage(Resume, QStringLiteral("Résumé de l'Opération de Mise à Jour des tarifs :"));
-    MResume = nomme(new QPlainTextEdit(QStringLiteral("MResume"), Resume), "MResume");
-    MResume->setReadOnly(true);
-    MResume->setTabChangesFocus(true);
-    peindreEnMarron(MResume, QPalette::Text);
-    page->addWidget(MResume);
-    BHist = nomme(new QPushButton(QStringLiteral("&Historique…"), Resume), "BHist");
-    LApercu = nomme(new QLabel(QStringLiteral("Aperçu : un magasin à la fois (décochez « Tous les magasins »)."),
-                               Resume),
-                    "LApercu");
-    LApercu->hide();
-    auto* ligneHistorique = new QHBoxLayout;
-    ligneHistorique->addWidget(LApercu, 1);
-    ligneHistorique->addWidget(BHist, 0, Qt::AlignRight);
-    page->addLayout(ligneHistorique);
+// The five pages, in their order, and their controls under the wizard's names for them.
+void TFMajTarifs::construirePages() {
+    Notebook = ui::nomme(new QStackedWidget(this), "Notebook");
+    Notebook->setFixedSize(465, 289);
+    Intervalle = new PageIntervalle(form1_.Modele, dialogues_);
+    Familles = new PageFamilles(form1_.famille, dialogues_);
+    Produits = new PageProduits(form1_.produit, dialogues_);
+    Periode = new PagePeriode;
+    Resume = new PageResume;
+    for (QWidget* page : std::initializer_list<QWidget*>{Intervalle, Familles, Produits, Periode, Resume})
+        Notebook->addWidget(page);
+    mag = Intervalle->mag;
+    LMagasinPrix = Intervalle->LMagasinPrix;
+    RIntervalle = Intervalle->RIntervalle;
+    CTousMagasins = Intervalle->CTousMagasins;
+    FamDeb = Familles->FamDeb;
+    FamFin = Familles->FamFin;
+    PrDeb = Produits->PrDeb;
+    PrFin = Produits->PrFin;
+    ben = Periode->ben;
+    MResume = Resume->MResume;
+    BHist = Resume->BHist;
+    LApercu = Resume->LApercu;
 }
 
 // The wizard's buttons and status bar under the pages.
@@ -227,8 +115,8 @@ void TFMajTarifs::construireBoutonsEtBarreEtat() {
     boutons->addWidget(BApp);
     boutons->addWidget(BAnn);
 
-    StatusBar2 = nomme(new ui::BarreEtat({{QStringLiteral("Message"), 300}, {QStringLiteral("Compteur"), 50}}, this),
-                       "StatusBar2");
+    StatusBar2 = ui::nomme(
+        new ui::BarreEtat({{QStringLiteral("Message"), 300}, {QStringLiteral("Compteur"), 50}}, this), "StatusBar2");
 
     auto* fenetre = new QVBoxLayout(this);
     fenetre->setContentsMargins(0, 0, 0, 0);
@@ -242,7 +130,7 @@ void TFMajTarifs::construireBoutonsEtBarreEtat() {
 
 // The handlers, and the page manager that moves between the pages.
 void TFMajTarifs::relierGestionnaires() {
-    dialogues_.relier(itemsIntervalle_, &QButtonGroup::idClicked, this, &TFMajTarifs::RIntervalleClick);
+    dialogues_.relier(Intervalle->items, &QButtonGroup::idClicked, this, &TFMajTarifs::RIntervalleClick);
     dialogues_.relier(BApp, &QPushButton::clicked, this, &TFMajTarifs::BAppClick);
     dialogues_.relier(BApercu, &QPushButton::clicked, this, &TFMajTarifs::BApercuClick);
     dialogues_.relier(BHist, &QPushButton::clicked, this, &TFMajTarifs::BHistClick);
@@ -255,6 +143,7 @@ void TFMajTarifs::relierGestionnaires() {
             [this](int courante, int& nouvelle) { PageManagerGetPriorPage(courante, nouvelle); },
             [this] {
                 NotebookPageChanged();
+                sansBoutonParDefaut_ = false;
                 marquerBoutonParDefaut();
             }},
         dialogues_);
@@ -288,14 +177,14 @@ void TFMajTarifs::closeEvent(QCloseEvent* evenement) {
 }
 
 void TFMajTarifs::keyPressEvent(QKeyEvent* evenement) {
-    // What no control took: Enter presses the button that has the focus, else the default button; Escape
-    // presses Annuler.
+    // What no control took: Enter presses the button that has the focus, else the default button when there
+    // is one; Escape presses Annuler.
     switch (evenement->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter: {
             auto* bouton = qobject_cast<QPushButton*>(focusWidget());
             if (!bouton) bouton = boutonParDefaut();
-            if (bouton->isEnabled()) bouton->click();
+            if (bouton && bouton->isEnabled()) bouton->click();
             return;
         }
         case Qt::Key_Escape:
@@ -306,8 +195,12 @@ void TFMajTarifs::keyPressEvent(QKeyEvent* evenement) {
     }
 }
 
-// Suivant, and Appliquer on the summary, where Suivant has nowhere to go.
-QPushButton* TFMajTarifs::boutonParDefaut() const { return Notebook->currentIndex() == PageResume ? BApp : BSuiv; }
+// Suivant, and Appliquer on the summary, where Suivant has nowhere to go; none after a run until the page
+// changes.
+QPushButton* TFMajTarifs::boutonParDefaut() const {
+    if (sansBoutonParDefaut_) return nullptr;
+    return Notebook->currentIndex() == NumeroPage::Resume ? BApp : BSuiv;
+}
 
 void TFMajTarifs::marquerBoutonParDefaut() {
     for (QPushButton* b : {BSuiv, BApp}) b->setDefault(b == boutonParDefaut());
@@ -318,19 +211,20 @@ bool TFMajTarifs::event(QEvent* evenement) {
     return QWidget::event(evenement);
 }
 
-void TFMajTarifs::RIntervalleClick() { Portee = static_cast<PorteeRecalcul>(itemsIntervalle_->checkedId()); }
+void TFMajTarifs::RIntervalleClick() { Portee = Intervalle->portee(); }
 
 void TFMajTarifs::PageManagerGetNextPage(int CurrentPage, int& NewPage) {
     switch (CurrentPage) {
-        case PageIntervalle: {
-            constexpr int suivantes[] = {PageResume, PageFamilles, PageProduits, PagePeriode};
+        case NumeroPage::Intervalle: {
+            constexpr int suivantes[] = {NumeroPage::Resume, NumeroPage::Familles, NumeroPage::Produits,
+                                         NumeroPage::Periode};
             NewPage = suivantes[Portee];
             break;
         }
-        case PageFamilles:
-        case PageProduits:
-        case PagePeriode:
-            NewPage = PageResume;
+        case NumeroPage::Familles:
+        case NumeroPage::Produits:
+        case NumeroPage::Periode:
+            NewPage = NumeroPage::Resume;
             break;
         default:
             break;
@@ -340,14 +234,15 @@ void TFMajTarifs::PageManagerGetNextPage(int CurrentPage, int& NewPage) {
 
 void TFMajTarifs::PageManagerGetPriorPage(int CurrentPage, int& NewPage) {
     switch (CurrentPage) {
-        case PageFamilles:
-        case PageProduits:
-        case PagePeriode:
-            NewPage = PageIntervalle;
+        case NumeroPage::Familles:
+        case NumeroPage::Produits:
+        case NumeroPage::Periode:
+            NewPage = NumeroPage::Intervalle;
             break;
-        case PageResume: {
+        case NumeroPage::Resume: {
             // The voucher's page is skipped on the way back.
-            constexpr int precedentes[] = {PageIntervalle, PageFamilles, PageProduits, PageIntervalle};
+            constexpr int precedentes[] = {NumeroPage::Intervalle, NumeroPage::Familles, NumeroPage::Produits,
+                                           NumeroPage::Intervalle};
             NewPage = precedentes[Portee];
             break;
         }
@@ -358,25 +253,18 @@ void TFMajTarifs::PageManagerGetPriorPage(int CurrentPage, int& NewPage) {
 
 void TFMajTarifs::PreparerResume(int page) {
     switch (page) {
-        case PageIntervalle: {
-            static const QString portees[] = {QStringLiteral("Produits concernés par la mise à jour : TOUS"),
-                                              QStringLiteral("Intervalle de Familles :"),
-                                              QStringLiteral("Intervalle de Produits :"),
-                                              QStringLiteral("Tout les produits du :")};
-            LigneMagasin = QStringLiteral("Magasin ") + mag->currentText();
-            LignePortee = portees[Portee];
+        case NumeroPage::Intervalle:
+            LigneMagasin = Intervalle->ligneMagasin();
+            LignePortee = PageIntervalle::lignePortee(Portee);
             break;
-        }
-        case PageFamilles:
-            LigneIntervalle = QStringLiteral("De la Famille :") + FamDeb->currentText() +
-                              QStringLiteral(" A la Famille :") + FamFin->currentText();
+        case NumeroPage::Familles:
+            LigneIntervalle = Familles->ligneIntervalle();
             break;
-        case PageProduits:
-            LigneIntervalle = QStringLiteral("Du Produit :") + PrDeb->currentText() + QStringLiteral(" Au Produit :") +
-                              PrFin->currentText();
+        case NumeroPage::Produits:
+            LigneIntervalle = Produits->ligneIntervalle();
             break;
-        case PagePeriode:
-            LigneIntervalle = QStringLiteral("Be N° :") + ben->text();
+        case NumeroPage::Periode:
+            LigneIntervalle = Periode->ligneIntervalle();
             break;
         default:
             break;
@@ -384,7 +272,7 @@ void TFMajTarifs::PreparerResume(int page) {
 }
 
 void TFMajTarifs::NotebookPageChanged() {
-    const bool resume = Notebook->currentIndex() == PageResume;
+    const bool resume = Notebook->currentIndex() == NumeroPage::Resume;
     BApp->setEnabled(resume);
     BApercu->setEnabled(resume && !CTousMagasins->isChecked());
     if (!resume) return;
@@ -398,20 +286,27 @@ void TFMajTarifs::NotebookPageChanged() {
 // With every store, the store box chooses where the prices come from, and there is no preview.
 void TFMajTarifs::CTousMagasinsClick() {
     const bool tous = CTousMagasins->isChecked();
-    LMagasinPrix->setVisible(tous);
-    LApercu->setVisible(tous);
+    Intervalle->montrerTousLesMagasins(tous);
+    Resume->montrerTousLesMagasins(tous);
     BApercu->setToolTip(tous ? LApercu->text() : QString());
     NotebookPageChanged();
 }
 
 void TFMajTarifs::FormShow() {
+    // The last run's texts belong to the company and the choice of then.
+    StatusBar2->setTexte(0, QStringLiteral("Message"));
+    StatusBar2->setTexte(1, QStringLiteral("Compteur"));
     form1_.produit.close();
     form1_.produit.open();
     if (!form1_.famille.active()) form1_.famille.open();
     for (ui::BoiteRecherche* boite : {FamDeb, FamFin, PrDeb, PrFin}) boite->recharger();
 }
 
-void TFMajTarifs::FormActivate() { mag->setValeur(QString::fromStdString(form1_.Modele.texte("CODEMAGASIN"))); }
+void TFMajTarifs::FormActivate() {
+    // The store list is the work's while it runs; the window is activated again when the work's window goes.
+    if (ui::SaisieBloquee::enCours()) return;
+    mag->setValeur(QString::fromStdString(form1_.Modele.texte("CODEMAGASIN")));
+}
 
 void TFMajTarifs::FormCloseQuery(bool& CanClose) {
     form1_.produit.close();
@@ -422,38 +317,77 @@ void TFMajTarifs::FormCloseQuery(bool& CanClose) {
 
 void TFMajTarifs::BAnnClick() { close(); }
 
-template <class Travail>
-void TFMajTarifs::executer(bool apercu, Travail travail) {
-    struct Fin {
-        TFMajTarifs& f;
-        QString magasin;
-        ~Fin() {
-            f.choix_.finir();
-            // A whole-company run walks the store list: the store chosen is put back.
-            f.dialogues_.executer([this] { f.mag->setValeur(magasin); });
-        }
-    } fin{*this, mag->valeur()};
-    const ui::SaisieBloquee saisieBloquee;
-    choix_.commencer(apercu);
-    try {
-        travail();
-    } catch (const ErreurArret&) {
-        choix_.arrete();
-        throw;
-    }
+void TFMajTarifs::travailler(const QString& titre, const QString& tache, std::function<void()> travail,
+                             std::function<void()> fin, std::function<void()> apres) {
+    const auto montrer = tache.isEmpty() ? TFProgression::Montrer::Aussitot : TFProgression::Montrer::ApresUnMoment;
+    progression_ = TFProgression::travailler(
+        fil_, *this, titre, tache, montrer, std::move(travail),
+        [this, tache, fin = std::move(fin), apres = std::move(apres)](std::exception_ptr erreur) {
+            const bool arret = fil_.arretDemande();
+            dialogues_.executer([&] {
+                try {
+                    if (erreur) std::rethrow_exception(erreur);
+                } catch (const ErreurArret& e) {
+                    // A stop the user asked for is no error: said as it is.
+                    arrete();
+                    dialogues_.informer(QString::fromUtf8(e.what()));
+                    return;
+                } catch (const std::exception&) {
+                    // A reading the user gave up has nothing more to say.
+                    if (arret && !tache.isEmpty()) return;
+                    throw;
+                }
+                fin();
+            });
+            if (apres) apres();
+        });
+}
+
+ChoixAssistant TFMajTarifs::choix() const {
+    ChoixAssistant c;
+    c.portee = Portee;
+    c.codeMagasin = mag->valeur().toStdString();
+    c.nomMagasin = mag->currentText().toStdString();
+    c.familleDebut = FamDeb->valeur().toStdString();
+    c.familleFin = FamFin->valeur().toStdString();
+    // The texts the product boxes show, read before the run replaces the list they pick from.
+    c.produitDebut = PrDeb->currentText().toStdString();
+    c.produitFin = PrFin->currentText().toStdString();
+    c.numeroBon = ben->text().toStdString();
+    return c;
+}
+
+void TFMajTarifs::executer(bool apercu, std::function<void(const ChoixAssistant&)> travail,
+                           std::function<void()> fin) {
+    apercu_ = apercu;
+    magasinEnCours_.clear();
+    dernierProduit_.clear();
+    const ChoixAssistant choisi = choix();
+    travailler(
+        apercu ? QStringLiteral("Aperçu…") : QStringLiteral("Recalcul…"), {},
+        [travail = std::move(travail), choisi] { travail(choisi); }, std::move(fin),
+        [this, magasin = QString::fromStdString(choisi.codeMagasin)] {
+            dialogues_.executer([&] { mag->setValeur(magasin); });
+            MResume->setFocus(Qt::OtherFocusReason);
+            sansBoutonParDefaut_ = true;
+            marquerBoutonParDefaut();
+        });
 }
 
 void TFMajTarifs::BAppClick() {
     if (!refusValidation_.empty()) throw ErreurSaisie(refusValidation_);
     DemandeExecution demande;
     demande.tousMagasins = CTousMagasins->isChecked();
-    demande.societe.magasinPrix = choix_.codeMagasin();
+    demande.societe.magasinPrix = mag->valeur().toStdString();
     demande.validation = validation_;
     demande.controles = reglesDuJour();
-    IssueExecution issue;
-    executer(false, [&] { issue = executerRecalcul(datam_, form1_, lot_, choix_, demande); });
-    if (issue.fin == FinExecution::Arretee) choix_.arrete();
-    montrerFin(issue);
+    auto issue = std::make_shared<IssueExecution>();
+    executer(
+        false, [this, demande, issue](const ChoixAssistant& choisi) { *issue = travail_->appliquer(choisi, demande); },
+        [this, issue] {
+            if (issue->fin == FinExecution::Arretee) arrete();
+            montrerFin(*issue);
+        });
 }
 
 void TFMajTarifs::montrerFin(const IssueExecution& issue) {
@@ -470,110 +404,103 @@ void TFMajTarifs::montrerFin(const IssueExecution& issue) {
     const QString rapport = (terminee ? QStringLiteral("Rapport du recalcul :\n")
                                       : QStringLiteral("Rapport du recalcul interrompu :\n")) +
                             QString::fromStdString(issue.cheminRapport);
-    // An error box when it stopped, the path not last: that box ends its message with a full stop.
-    if (!terminee)
-        throw std::runtime_error(issue.erreur + "\n\n" + rapport.toStdString() + "\n\n" +
-                                 totaux.trimmed().toStdString());
-    dialogues_.informer((issue.bilan ? QString::fromStdString(decrireBilan(*issue.bilan)) + '\n' : QString()) +
-                        totaux + '\n' + rapport);
+    switch (issue.fin) {
+        case FinExecution::Terminee:
+            // The finishing steps derive every product's prices again, whatever the choice held.
+            dialogues_.informer((issue.bilan ? QString::fromStdString(decrireBilan(*issue.bilan)) + '\n' : QString()) +
+                                totaux +
+                                QStringLiteral("Prix de vente de tous les produits dérivés de nouveau de leur prix "
+                                               "d'achat et de leurs marges.\n\n") +
+                                rapport);
+            return;
+        case FinExecution::Arretee:
+            // Stopped as the user asked: no error, the path last.
+            dialogues_.informer(QString::fromStdString(issue.erreur) + "\n\n" + totaux + '\n' + rapport);
+            return;
+        default:
+            // An error box, the path not last: that box ends its message with a full stop.
+            throw std::runtime_error(issue.erreur + "\n\n" + rapport.toStdString() + "\n\n" +
+                                     totaux.trimmed().toStdString());
+    }
 }
 
 void TFMajTarifs::BApercuClick() {
-    lot_.setApercu(true);
-    lot_.setControles(reglesDuJour());
-    executer(true, [this] { lot_.appliquer(choix_); });
-    StatusBar2->setTexte(0, QStringLiteral("Aperçu terminé : rien n'a été enregistré"));
-    TFApercu apercu(lot_.rapport(), dialogues_,
-                    [this](const std::string& produit, const std::string& magasin) {
-                        montrerHistorique(produit, magasin, lot_.rejeuApercu(produit));
-                    },
-                    this);
-    apercu.exec();
+    auto rapport = std::make_shared<Rapport>();
+    executer(
+        true, [this, rapport](const ChoixAssistant& choisi) { *rapport = travail_->apercu(choisi); },
+        [this, rapport] {
+            StatusBar2->setTexte(0, QStringLiteral("Aperçu terminé : rien n'a été enregistré"));
+            TFApercu apercu(*rapport, dialogues_,
+                            [this](const std::string& produit, const std::string& magasin) {
+                                montrerHistorique(produit, magasin, true);
+                            },
+                            this);
+            apercu.exec();
+        });
 }
 
 void TFMajTarifs::BHistClick() {
-    QStringList produits;
-    for (const auto& [code, description] : produitsGeres(form1_.dbsource))
-        produits << QString::fromStdString(code + " — " + description);
-    QInputDialog choix(this);
-    choix.setWindowTitle(QStringLiteral("Historique du coût"));
-    choix.setLabelText(QStringLiteral("&Produit :"));
-    choix.setComboBoxItems(produits);
-    choix.setComboBoxEditable(false);
-    choix.setOkButtonText(QStringLiteral("OK"));
-    choix.setCancelButtonText(QStringLiteral("&Annuler"));
-    if (choix.exec() == QDialog::Accepted)
-        montrerHistorique(choix.textValue().section(QStringLiteral(" — "), 0, 0).toStdString(), choix_.codeMagasin());
+    const std::string magasin = mag->valeur().toStdString();
+    auto produits = std::make_shared<std::vector<std::pair<std::string, std::string>>>();
+    travailler(QStringLiteral("Historique…"), QStringLiteral("Lecture des produits gérés…"),
+               [this, produits] { *produits = travail_->produitsGeres(); },
+               [this, produits, magasin] {
+                   QStringList lignes;
+                   for (const auto& [code, description] : *produits)
+                       lignes << QString::fromStdString(code + " — " + description);
+                   QInputDialog choix(this);
+                   choix.setWindowTitle(QStringLiteral("Historique du coût"));
+                   choix.setLabelText(QStringLiteral("&Produit :"));
+                   choix.setComboBoxItems(lignes);
+                   choix.setComboBoxEditable(false);
+                   choix.setOkButtonText(QStringLiteral("OK"));
+                   choix.setCancelButtonText(QStringLiteral("&Annuler"));
+                   if (choix.exec() == QDialog::Accepted)
+                       montrerHistorique(choix.textValue().section(QStringLiteral(" — "), 0, 0).toStdString(), magasin,
+                                         false);
+               });
 }
 
-void TFMajTarifs::montrerHistorique(const std::string& produit, const std::string& magasin,
-                                    const Historique* rejeuApercu) {
-    const ReglesControle regles = reglesDuJour();
-    TFHistorique historique(chargerHistorique(form1_, produit, magasin, rejeuApercu, &regles), this);
-    historique.exec();
+void TFMajTarifs::montrerHistorique(const std::string& produit, const std::string& magasin, bool selonApercu) {
+    auto historique = std::make_shared<HistoriqueProduit>();
+    travailler(QStringLiteral("Historique…"),
+               QStringLiteral("Lecture de l'historique du produit %1…").arg(QString::fromStdString(produit)),
+               [this, historique, produit, magasin, selonApercu] {
+                   *historique = travail_->historique(produit, magasin, selonApercu);
+               },
+               [this, historique] {
+                   TFHistorique fenetre(*historique, this);
+                   fenetre.exec();
+               });
 }
 
-std::string TFMajTarifs::Choix::codeMagasin() const { return f_.mag->valeur().toStdString(); }
-std::string TFMajTarifs::Choix::nomMagasin() const { return f_.mag->currentText().toStdString(); }
-std::string TFMajTarifs::Choix::familleDebut() const { return f_.FamDeb->valeur().toStdString(); }
-std::string TFMajTarifs::Choix::familleFin() const { return f_.FamFin->valeur().toStdString(); }
-std::string TFMajTarifs::Choix::produitDebut() const { return f_.PrDeb->currentText().toStdString(); }
-std::string TFMajTarifs::Choix::produitFin() const { return f_.PrFin->currentText().toStdString(); }
-std::string TFMajTarifs::Choix::numeroBon() const { return f_.ben->text().toStdString(); }
-
-void TFMajTarifs::Choix::commencer(bool apercu) {
-    apercu_ = apercu;
-    magasinEnCours_.clear();
-    dernierProduit_.clear();
-    avancement_.emplace();
-    progression_ = std::make_unique<TFProgression>(apercu ? QStringLiteral("Aperçu…") : QStringLiteral("Recalcul…"),
-                                                   &f_);
+void TFMajTarifs::arrete() {
+    const QString quoi = apercu_ ? QStringLiteral("Aperçu") : QStringLiteral("Recalcul");
+    StatusBar2->setTexte(0, dernierProduit_.empty()
+                                ? quoi + QStringLiteral(" arrêté avant son premier produit")
+                                : QStringLiteral("%1 arrêté après le produit %2")
+                                      .arg(quoi, QString::fromStdString(dernierProduit_)));
 }
 
-void TFMajTarifs::Choix::finir() {
-    progression_.reset();
-    avancement_.reset();
-}
-
-void TFMajTarifs::Choix::arrete() {
-    f_.StatusBar2->setTexte(0, QStringLiteral("%1 arrêté après le produit %2")
-                                   .arg(apercu_ ? QStringLiteral("Aperçu") : QStringLiteral("Recalcul"))
-                                   .arg(QString::fromStdString(dernierProduit_)));
-}
-
-void TFMajTarifs::Choix::suivre() {
-    if (progression_) progression_->suivre(*avancement_);
-}
-
-void TFMajTarifs::Choix::magasinCommence(int tour, const std::string& magasin) {
+void TFMajTarifs::magasinCommence(int tour, const std::string& magasin) {
     magasinEnCours_ = QStringLiteral("%1, tour %2 : ").arg(QString::fromStdString(magasin)).arg(tour);
-    f_.StatusBar2->setTexte(0, QStringLiteral("Tour %1, magasin %2").arg(tour).arg(QString::fromStdString(magasin)));
-    if (avancement_) avancement_->magasinCommence(tour, magasin);
-    suivre();
+    StatusBar2->setTexte(0, QStringLiteral("Tour %1, magasin %2").arg(tour).arg(QString::fromStdString(magasin)));
+    if (progression_) progression_->magasinCommence(tour, magasin);
 }
 
-void TFMajTarifs::Choix::passeCommence(int passe, int produits) {
-    if (avancement_) avancement_->passeCommence(passe, produits, Avancement::Horloge::now());
-    suivre();
+void TFMajTarifs::passeCommence(int passe, int produits) {
+    if (progression_) progression_->passeCommence(passe, produits);
 }
 
-void TFMajTarifs::Choix::produitCommence(const std::string& code) {
+void TFMajTarifs::produitCommence(const std::string& code) {
     dernierProduit_ = code;
     // A preview writes nothing: its status says so.
     const std::string texte = apercu_ ? "Aperçu du pmup pour le produit " + code : kPrefixeRecalcul + code;
-    f_.StatusBar2->setTexte(0, magasinEnCours_ + QString::fromStdString(texte));
-    if (avancement_) avancement_->produitCommence(code);
-    suivre();
+    StatusBar2->setTexte(0, magasinEnCours_ + QString::fromStdString(texte));
+    if (progression_) progression_->produitCommence(code);
 }
 
-void TFMajTarifs::Choix::produitsRestants(int nombre) {
-    f_.StatusBar2->setTexte(1, QString::number(nombre));
-    if (avancement_) avancement_->produitsRestants(nombre);
-    suivre();
+void TFMajTarifs::produitsRestants(int nombre) {
+    StatusBar2->setTexte(1, QString::number(nombre));
+    if (progression_) progression_->produitsRestants(nombre);
 }
-
-bool TFMajTarifs::Choix::confirmer(const std::string& question) {
-    return f_.dialogues_.confirmer(QString::fromStdString(question));
-}
-
-void TFMajTarifs::Choix::informer(const std::string& message) { f_.dialogues_.informer(QString::fromStdString(message)); }

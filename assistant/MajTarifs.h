@@ -1,37 +1,34 @@
-// The recalculation wizard: the store, the scope and its range chosen over five pages, a summary, and
-// Appliquer running the batch with its progress in the status bar. Created once, hidden when closed.
+// The recalculation wizard: the store, the scope and its range chosen over five pages (PagesAssistant.h), a
+// summary, and Appliquer starting the batch beside the window (TravailAssistant), its progress in the status
+// bar and in a progress window that takes the stop. Created once, hidden when closed.
 #pragma once
 
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QString>
-#include <QLabel>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "Avancement.h"
-#include "Application.h"
 #include "BarreEtat.h"
-#include "BoiteRecherche.h"
 #include "Dialogues.h"
+#include "FenetreProgression.h"
+#include "FilDeTravail.h"
 #include "GestionnairePages.h"
 #include "Lot.h"
-#include "FenetreProgression.h"
-#include "SpinEntier.h"
+#include "PagesAssistant.h"
 
 class TForm1;
 class Tdatam;
+class TravailAssistant;
+struct ChoixAssistant;
 struct IssueExecution;
 
 class TFMajTarifs final : public QWidget {
 public:
-    // The lists the boxes show are those of form1, on the company connection of datam.
-    TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dialogues, QWidget* parent = nullptr);
+    // The lists the boxes show are those of form1, on the company connection of datam; the work runs on fil.
+    TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dialogues, ui::FilDeTravail& fil,
+                QWidget* parent = nullptr);
     ~TFMajTarifs() override;
     TFMajTarifs(const TFMajTarifs&) = delete;
     TFMajTarifs& operator=(const TFMajTarifs&) = delete;
@@ -47,23 +44,24 @@ public:
     void setVisible(bool visible) override;
 
     QStackedWidget* Notebook;
-    QWidget* Intervalle;
-    QWidget* Familles;
-    QWidget* Produits;
-    QWidget* Periode;
-    QWidget* Resume;
+    PageIntervalle* Intervalle;
+    PageFamilles* Familles;
+    PageProduits* Produits;
+    PagePeriode* Periode;
+    PageResume* Resume;
+    // The pages' controls, by the names the wizard knows them by.
     ui::BoiteRecherche* mag;
-    QLabel* LMagasinPrix;  // shown with every store: the store box then chooses where the prices come from
+    QLabel* LMagasinPrix;
     QGroupBox* RIntervalle;
-    QCheckBox* CTousMagasins;  // every store in the order of the transfers, this one giving the prices
+    QCheckBox* CTousMagasins;
     ui::BoiteRecherche* FamDeb;
     ui::BoiteRecherche* FamFin;
     ui::BoiteRecherche* PrDeb;
     ui::BoiteRecherche* PrFin;
     ui::SpinEntier* ben;
     QPlainTextEdit* MResume;
-    QPushButton* BHist;  // a product's cost history in the store
-    QLabel* LApercu;     // why there is no preview of every store
+    QPushButton* BHist;
+    QLabel* LApercu;
     QPushButton* BPrec;
     QPushButton* BSuiv;
     QPushButton* BApercu;  // the run previewed: nothing written
@@ -83,55 +81,8 @@ protected:
     bool event(QEvent* evenement) override;
 
 private:
-    // What the batch reads from the window and shows in it: the status bar, and the progress window of the
-    // run in hand.
-    class Choix final : public FenetreLot {
-    public:
-        explicit Choix(TFMajTarifs& fenetre) : f_(fenetre) {}
-        // A run starts, a preview or not; it ends, its progress window going.
-        void commencer(bool apercu);
-        void finir();
-        // The status bar after a run that stopped on request.
-        void arrete();
-
-        PorteeRecalcul Portee() const override { return f_.Portee; }
-        std::string codeMagasin() const override;
-        std::string nomMagasin() const override;
-        std::string familleDebut() const override;
-        std::string familleFin() const override;
-        std::string produitDebut() const override;
-        std::string produitFin() const override;
-        std::string numeroBon() const override;
-        void magasinCommence(int tour, const std::string& magasin) override;
-        void produitCommence(const std::string& code) override;
-        void produitsRestants(int nombre) override;
-        bool confirmer(const std::string& question) override;
-        void informer(const std::string& message) override;
-        void passeTerminee(const std::string& message) override { informer(message); }
-        void passeCommence(int passe, int produits) override;
-        bool arretDemande() const override {
-            return ui::finParSignal() || (progression_ && progression_->arretDemande());
-        }
-
-    private:
-        void suivre();
-
-        TFMajTarifs& f_;
-        bool apercu_ = false;
-        std::unique_ptr<TFProgression> progression_;
-        std::optional<Avancement> avancement_;
-        QString magasinEnCours_;  // "M01, tour 1 : " in a whole-company run
-        std::string dernierProduit_;
-    };
-    // A run with its progress window, the store chosen kept whatever the run did with the store list.
-    template <class Travail>
-    void executer(bool apercu, Travail travail);
-
     // The constructor's parts, in the order it builds them.
-    void construirePageMagasinEtPortee();
-    void construirePagesFamillesEtProduits();
-    void construirePageBon();
-    void construirePageResume();
+    void construirePages();
     void construireBoutonsEtBarreEtat();
     void relierGestionnaires();
 
@@ -145,14 +96,31 @@ private:
     void FormCloseQuery(bool& CanClose);
     void BAnnClick();
     void BAppClick();
-    // The end of a real run: what it did and its report, or the error that stopped it.
-    void montrerFin(const IssueExecution& issue);
     void BApercuClick();
     void BHistClick();
-    // A product's history: the preview's replay when given, else the database as it is.
-    void montrerHistorique(const std::string& produit, const std::string& magasin,
-                           const Historique* rejeuApercu = nullptr);
     void CTousMagasinsClick();
+
+    // Runs travail beside the window, then fin once it is over and its progress window gone; an error it
+    // raised is shown instead (a stop the user asked for in a notice, nothing when it only cut a reading
+    // short); then apres whatever the end. A run's progress window (tache empty) shows at once; other work
+    // says tache after a moment.
+    void travailler(const QString& titre, const QString& tache, std::function<void()> travail,
+                    std::function<void()> fin, std::function<void()> apres = {});
+    // A run or a preview: its choices copied from the boxes, its news followed, and once it is over the store
+    // chosen kept and no button taking Enter, so that another run is a deliberate choice.
+    void executer(bool apercu, std::function<void(const ChoixAssistant&)> travail, std::function<void()> fin);
+    ChoixAssistant choix() const;
+    // The run's news, in the status bar and in its progress window.
+    void magasinCommence(int tour, const std::string& magasin);
+    void passeCommence(int passe, int produits);
+    void produitCommence(const std::string& code);
+    void produitsRestants(int nombre);
+    // The status bar after a run that stopped on request.
+    void arrete();
+    // The end of a real run: what it did and its report, or why it stopped.
+    void montrerFin(const IssueExecution& issue);
+    // A product's history: the last preview's replay when asked for, else the database as it is.
+    void montrerHistorique(const std::string& produit, const std::string& magasin, bool selonApercu);
 
     QPushButton* boutonParDefaut() const;
     void marquerBoutonParDefaut();
@@ -160,11 +128,15 @@ private:
     Tdatam& datam_;
     TForm1& form1_;
     const ui::Dialogues& dialogues_;
+    ui::FilDeTravail& fil_;
+    std::unique_ptr<TravailAssistant> travail_;
     Validation validation_;
     std::string refusValidation_;
-    QButtonGroup* itemsIntervalle_;
     std::unique_ptr<ui::GestionnairePages> pageManager_;
-    RecalculLot lot_;
-    Choix choix_{*this};
+    QPointer<TFProgression> progression_;  // of the run in hand
+    bool apercu_ = false;        // the run in hand is a preview
+    QString magasinEnCours_;     // "M01, tour 1 : " in a whole-company run
+    std::string dernierProduit_;
+    bool sansBoutonParDefaut_ = false;  // after a run, until the page changes
     bool dejaMontre_ = false;
 };

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "Historique.h"
+#include "LibellesMouvement.h"
 #include "Tableau.h"
 
 namespace {

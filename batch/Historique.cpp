@@ -7,25 +7,12 @@
 
 #include "Anomalies.h"
 #include "Explication.h"
+#include "LibellesMouvement.h"
 #include "Lot.h"
 #include "Requete.h"
 #include "Tableau.h"
 
 namespace {
-
-// What each piece code of the journal is.
-constexpr std::pair<std::string_view, std::string_view> kMouvements[] = {
-    {kTransfertRecu, "Transfert reçu"},
-    {kBonEntree, "Bon d'entrée"},
-    {kProduction, "Production (produit fini)"},
-    {kRetourClient, "Retour client"},
-    {kRetourComposant, "Retour client (composant de kit)"},
-    {kLivraison, "Livraison"},
-    {kLivraisonComposant, "Livraison (composant de kit)"},
-    {kConsommation, "Production (composant consommé)"},
-    {kBonSortie, "Bon de sortie"},
-    {kTransfertEnvoye, "Transfert envoyé"},
-};
 
 // The one field of a lookup's row; finding none, or being given a code longer than any the column holds, is a
 // choice to correct, naming what is missing.
@@ -44,16 +31,6 @@ std::string lireUnique(Connexion& base, const std::string& sql, const std::strin
 }
 
 }  // namespace
-
-std::string dateFrancaise(const std::string& iso) {
-    return iso.size() == 10 ? iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4) : iso;
-}
-
-std::string_view libelleMouvement(std::string_view piece) {
-    for (const auto& [code, libelle] : kMouvements)
-        if (code == piece) return libelle;
-    return "?";
-}
 
 std::vector<std::pair<std::string, std::string>> produitsGeres(Connexion& base) {
     std::vector<std::pair<std::string, std::string>> produits;

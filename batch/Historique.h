@@ -4,16 +4,10 @@
 
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "USTOCK.h"
-
-// What a movement kind is, in French ("Livraison", "Bon d'entrée"...).
-std::string_view libelleMouvement(std::string_view piece);
-// A date of the journal, YYYY-MM-DD, as French writes it: DD/MM/YYYY.
-std::string dateFrancaise(const std::string& iso);
 
 struct HistoriqueProduit {
     std::string produit, description, magasin, nomMagasin;

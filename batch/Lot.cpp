@@ -127,17 +127,6 @@ std::string remplacerTout(std::string texte, std::string_view marque, const std:
 
 std::string codeSql(const std::string& code) { return remplacerTout(code, "'", "''"); }
 
-Validation lireValidation(const std::string& texte) {
-    if (texte == "temps") return {1, kIntervalleValidation};
-    if (texte == "produit") return {1};
-    if (texte == "lot") return {0};
-    const bool entier = !texte.empty() && texte.size() <= 9 && texte.find_first_not_of("0123456789") == std::string::npos;
-    if (!entier || std::stoi(texte) < 1)
-        throw ErreurSaisie("validation inconnue : « " + texte + " » ; temps, produit, lot ou un nombre de produits "
-                           "attendu");
-    return {std::stoi(texte)};
-}
-
 // Commits the run's work at the points its Validation sets, keeps the accounts of the products it committed,
 // and undoes a product alone when what came before it is to stay. A preview commits nothing and keeps every
 // account.

@@ -80,8 +80,6 @@ struct Validation {
     std::chrono::milliseconds intervalle{0};
 };
 inline constexpr std::chrono::milliseconds kIntervalleValidation{500};
-// "temps", "produit", "lot" or a whole number of products from 1 up; anything else is refused.
-Validation lireValidation(const std::string& texte);
 
 // What a run does on a row another user's transaction holds. By default the statement fails at once and the
 // run stops there. attente: a statement waits up to that many seconds for the row, and a product whose

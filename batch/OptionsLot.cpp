@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "ModesValidation.h"
 #include "Texte1252.h"
 
 namespace {
@@ -147,19 +148,7 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
          [](OptionsLot& o, const std::string&) { o.choix.oui = true; }},
         {"--code-stdin", nullptr, "lit le mot de passe de la société sur l'entrée standard",
          [](OptionsLot& o, const std::string&) { o.codeStdin = true; }},
-        {"--validation", "MODE",
-         "quand le travail est enregistré dans la base (par défaut : la 4e ligne du fichier\n"
-         "de paramètres, sinon temps) ; un produit est toujours écrit entier ou pas du tout :\n"
-         "  temps    des produits entiers ensemble, une demi-seconde au moins après\n"
-         "           l'enregistrement précédent (plus quand enregistrer est long) : un\n"
-         "           arrêt ou une panne perd au plus ce travail, une erreur garde les\n"
-         "           produits d'avant ;\n"
-         "  produit  après chaque produit : les autres utilisateurs n'attendent que sur\n"
-         "           les lignes d'un produit, mais le recalcul est bien plus long ;\n"
-         "  lot      à la fin seulement : tout ou rien (avec --tous-magasins, toute la\n"
-         "           société), mais les lignes écrites restent bloquées pour les autres\n"
-         "           utilisateurs jusqu'à la fin du recalcul ;\n"
-         "  N        tous les N produits, entre les deux.",
+        {"--validation", "MODE", aideValidation().c_str(),
          [](OptionsLot& o, const std::string& v) {
              try {
                  o.validation = lireValidation(v);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "ModesValidation.h"
 #include "Systeme.h"
 #include "Texte1252.h"
 
@@ -142,7 +143,7 @@ std::string adresseServeurConfiguree(const std::optional<std::vector<std::string
 }
 
 std::string validationConfiguree(const std::optional<std::vector<std::string>>& lignes) {
-    if (!lignes || lignes->size() < 4 || (*lignes)[3].empty()) return "temps";
+    if (!lignes || lignes->size() < 4 || (*lignes)[3].empty()) return std::string(modeParDefaut().nom);
     return (*lignes)[3];
 }
 

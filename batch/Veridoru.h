@@ -27,8 +27,9 @@ std::optional<std::vector<std::string>> lireVeridoru(const std::filesystem::path
 // reason, when it cannot be written.
 void ecrireVeridoru(const std::filesystem::path& dossier, const std::vector<std::string>& lignes);
 
-// When a run's work is committed, as the file's fourth line gives it: "temps" when it has none. The three
-// lines the settings dialog has always written come first, so a program reading only those is not disturbed.
+// When a run's work is committed, as the file's fourth line gives it: the default mode's name when it has none.
+// The three lines the settings dialog has always written come first, so a program reading only those is not
+// disturbed.
 std::string validationConfiguree(const std::optional<std::vector<std::string>>& lignes);
 
 // The configured server address the file gives: its second line, "0", blanks or a missing line meaning none.

@@ -50,16 +50,18 @@ int demarrer(ui::Application& application, const ui::Dialogues& dialogues, const
                             QStringLiteral("\n\nVoulez-vous ouvrir les paramètres de connexion pour le corriger ?")))
         FConnection.exec();
 
-    TFtransfert Ftransfert(*FConnection.EIP, application, dialogues);
+    // Before the windows, which it outlives: the work beside them runs on it.
+    ui::FilDeTravail fil;
+    TFtransfert Ftransfert(*FConnection.EIP, application, dialogues, fil);
     Ftransfert.show();
     application.finirSurSignal(Ftransfert);
     std::string erreurListe;
     Tdatam datam(FConnection.EIP->text().toStdString(),
                  [&erreurListe](const std::exception& erreur) { erreurListe = erreur.what(); });
     if (!erreurListe.empty()) reprendreListeSocietes(datam, FConnection, dialogues, erreurListe);
-    TFacces Facces(dialogues);
+    TFacces Facces(dialogues, fil);
     TForm1 Form1(datam.dbsource);
-    TFMajTarifs FMajTarifs(datam, Form1, dialogues);
+    TFMajTarifs FMajTarifs(datam, Form1, dialogues, fil);
     FMajTarifs.setValidation(FConnection.validation(), FConnection.refusValidation());
 
     // Each window reaches the others once all exist.

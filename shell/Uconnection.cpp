@@ -11,6 +11,7 @@
 
 #include "Apparence.h"
 #include "PanneauDegrade.h"
+#include "ModesValidation.h"
 #include "Veridoru.h"
 
 namespace {
@@ -20,19 +21,10 @@ const QString kDistant = QStringLiteral("Distant");
 const QString kConfigue1 = QStringLiteral("Configue1");
 const QString kConfigue2 = QStringLiteral("Configue2");
 
-// The ways of committing the dialog offers, in its order: the text shown and the settings file's fourth line
-// (the number of products for the last choice).
-struct ChoixValidation {
-    const char* libelle;
-    const char* ligne;
-};
-constexpr ChoixValidation kChoixValidation[] = {
-    {"Produits entiers groupés (défaut)", "temps"},
-    {"Après chaque produit", "produit"},
-    {"À la fin du recalcul (tout ou rien)", "lot"},
-    {"Tous les N produits", nullptr},
-};
-constexpr int kChoixTousLesN = 3;
+// The entry of the ways of committing whose name is a number of products: its number is in ValidN.
+bool estLeNombre(const ModeValidation& mode) { return !mode.validation; }
+
+QString texte(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 
@@ -72,13 +64,13 @@ void TFConnection::creerChamps(QWidget* panneau) {
     Conf = new QComboBox(panneau);
     Conf->addItems({kConfigue1, kConfigue2});
     Valid = new QComboBox(panneau);
-    for (const ChoixValidation& choix : kChoixValidation) Valid->addItem(QString::fromUtf8(choix.libelle));
-    Valid->setToolTip(QStringLiteral("Quand le recalcul enregistre son travail ; un produit est toujours écrit entier. "
-                                     "Par défaut : des produits entiers ensemble, une demi-seconde au moins après "
-                                     "l'enregistrement précédent. Après chaque produit : les autres utilisateurs "
-                                     "n'attendent que sur les lignes d'un produit, mais le recalcul est bien plus "
-                                     "long. À la fin : tout ou rien, mais les lignes écrites restent bloquées "
-                                     "jusqu'à la fin."));
+    // Each way of committing, and in the tip what it means.
+    QString sens = QStringLiteral("Quand le recalcul enregistre son travail ; un produit est toujours écrit entier.");
+    for (const ModeValidation& mode : modesValidation()) {
+        Valid->addItem(texte(mode.choix));
+        sens += QStringLiteral("\n%1 : %2").arg(texte(mode.choix), texte(mode.sens).replace('\n', ' '));
+    }
+    Valid->setToolTip(sens);
     ValidN = new QSpinBox(panneau);
     ValidN->setRange(1, 9999);
     ValidN->setValue(50);
@@ -175,29 +167,27 @@ void TFConnection::FormCreate() {
     Conf->setCurrentIndex(ligne(2) == QLatin1String("mabase1") ? 1 : 0);
     // The batch's own reading of the file: a validation it refuses leaves the default shown, and is told at
     // start-up.
-    Validation validation = lireValidation(validationConfiguree(std::nullopt));
+    Validation validation = *modeParDefaut().validation;
     try {
         validation = lireReglages(dossier_).validation;
     } catch (const ErreurReglages& refus) {
         refusValidation_ = refus.what();
     }
-    const auto offerte = [&validation](const ChoixValidation& choix) {
-        const Validation lue = lireValidation(choix.ligne);
-        return lue.produits == validation.produits && lue.intervalle == validation.intervalle;
-    };
-    int choix = 0;
-    while (choix < kChoixTousLesN && !offerte(kChoixValidation[choix])) ++choix;
-    Valid->setCurrentIndex(choix);
-    if (choix == kChoixTousLesN) ValidN->setValue(validation.produits);
+    const ModeValidation& mode = modeDe(validation);
+    Valid->setCurrentIndex(static_cast<int>(&mode - modesValidation().data()));
+    if (estLeNombre(mode)) ValidN->setValue(validation.produits);
     ValidChange();
 }
 
-void TFConnection::ValidChange() { ValidN->setEnabled(Valid->currentIndex() == kChoixTousLesN); }
+const ModeValidation& TFConnection::modeChoisi() const {
+    return modesValidation()[static_cast<std::size_t>(Valid->currentIndex())];
+}
+
+void TFConnection::ValidChange() { ValidN->setEnabled(estLeNombre(modeChoisi())); }
 
 // The fourth line of the settings file for the choice shown.
 std::string TFConnection::ligneValidation() const {
-    if (Valid->currentIndex() == kChoixTousLesN) return std::to_string(ValidN->value());
-    return kChoixValidation[Valid->currentIndex()].ligne;
+    return estLeNombre(modeChoisi()) ? std::to_string(ValidN->value()) : std::string(modeChoisi().nom);
 }
 
 Validation TFConnection::validation() const { return lireValidation(ligneValidation()); }
@@ -216,7 +206,7 @@ void TFConnection::ValiderSocieteClick() {
                                        Conf->currentText() == kConfigue2 ? "mabase1" : "mabase"};
     // The three lines as ever; a fourth only when the validation is not the one a missing line means.
     const std::string ligne = ligneValidation();
-    if (ligne != validationConfiguree(std::nullopt)) lignes.push_back(ligne);
+    if (ligne != modeParDefaut().nom) lignes.push_back(ligne);
     ecrireVeridoru(dossier_, lignes);
     refusValidation_.clear();
     accept();

@@ -14,7 +14,7 @@
 
 #include "Application.h"
 #include "Dialogues.h"
-#include "Lot.h"
+#include "ModesValidation.h"
 
 class TFConnection final : public QDialog {
 public:
@@ -29,8 +29,7 @@ public:
     QLineEdit* EIP;
     QLabel* LExemple;
     QComboBox* Conf;
-    QComboBox* Valid;  // when a run's work is committed: whole products grouped in time (the default), after each
-                       // product, at the end, or every N products
+    QComboBox* Valid;  // when a run's work is committed: the ways of ModesValidation.h, in their order
     QSpinBox* ValidN;
     QPushButton* ValiderSociete;
     QPushButton* RzBitBtn2;
@@ -51,6 +50,7 @@ private:
     void FormCreate();
     void SERChange();
     void ValidChange();
+    const ModeValidation& modeChoisi() const;
     std::string ligneValidation() const;
     void ValiderSocieteClick();
     void RzBitBtn2Click();

@@ -2,9 +2,11 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Apparence.h"
+#include "FenetreProgression.h"
 #include "Ouverture.h"
 #include "USTOCK.h"
 #include "base.h"
@@ -15,15 +17,18 @@ namespace {
 const QSize kTailleImage(257, 281);
 // The icon and the buttons of a title bar, with their margins.
 constexpr int kBoutonsDeTitre = 120;
+// ms between two shuttings of a given-up opening's links, until it ends.
+constexpr int kRelanceAbandon = 50;
 
 }  // namespace
 
 TFtransfert::TFtransfert(const QLineEdit& EIP, ui::Application& application, const ui::Dialogues& dialogues,
-                         QWidget* parent)
+                         ui::FilDeTravail& fil, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       EIP_(EIP),
       application_(application),
-      dialogues_(dialogues) {
+      dialogues_(dialogues),
+      fil_(fil) {
     setObjectName(QStringLiteral("Ftransfert"));
     setWindowTitle(QStringLiteral("Modifier pmup produit stock"));
 
@@ -94,14 +99,43 @@ void TFtransfert::keyPressEvent(QKeyEvent* evenement) {
 
 void TFtransfert::boutonClick() {
     Requete& socsource = liens_->datam.socsource;
-    QWidget& FMajTarifs = liens_->FMajTarifs;
-
     // Without the list there is no company's folder to open: the list's own failure is the cause to tell.
     if (!socsource.active()) {
         rouvrirListeSocietes();
         choixSociete->recharger();
     }
-    ouvrirSociete(socsource, EIP_.text().toStdString(), liens_->Form1);
+    const std::string adresse = EIP_.text().toStdString();
+    const QString base = QString::fromStdString(fichierSociete(socsource.texte("CHEMIN")));
+    const QString tache =
+        QStringLiteral("Connexion à la base de la société %1, %2 :\n%3")
+            .arg(QString::fromStdString(socsource.texte("SOCIETE")),
+                 adresse.empty() ? QStringLiteral("sur ce poste")
+                                 : QStringLiteral("sur le serveur ") + QString::fromStdString(adresse),
+                 base);
+    auto abandon = std::make_shared<AbandonOuverture>();
+    auto attente = std::make_shared<QPointer<TFProgression>>();
+    *attente = TFProgression::travailler(
+        fil_, *this, QStringLiteral("Activer…"), tache, TFProgression::Montrer::Aussitot,
+        [this, adresse, abandon] { ouvrirSociete(liens_->datam.socsource, adresse, liens_->Form1, abandon.get()); },
+        [this, abandon](std::exception_ptr erreur) {
+            // Given up: the user knows why it stopped.
+            if (abandon->abandonnee()) return;
+            dialogues_.executer([&] {
+                if (erreur) std::rethrow_exception(erreur);
+                demanderCode();
+            });
+        },
+        [abandon, attente] {
+            abandon->abandonner();
+            // Again until the window goes with the opening: a link the attachment was about to make is shut too.
+            auto* encore = new QTimer(attente->data());
+            QObject::connect(encore, &QTimer::timeout, [abandon] { abandon->abandonner(); });
+            encore->start(kRelanceAbandon);
+        });
+}
+
+void TFtransfert::demanderCode() {
+    QWidget& FMajTarifs = liens_->FMajTarifs;
     if (liens_->Facces.exec() != QDialog::Accepted) {
         ui::curseurParDefaut();
         // A wizard left open by an earlier Activer would now work on this company, whose code was not given.
@@ -109,7 +143,7 @@ void TFtransfert::boutonClick() {
         return;
     }
     FMajTarifs.setWindowTitle(QStringLiteral(" Sociétie en Cours  ") +
-                              QString::fromStdString(socsource.texte("SOCIETE")));
+                              QString::fromStdString(liens_->datam.socsource.texte("SOCIETE")));
     FMajTarifs.show();
     FMajTarifs.raise();
     FMajTarifs.activateWindow();

@@ -11,6 +11,7 @@
 #include "Application.h"
 #include "BoiteRecherche.h"
 #include "Dialogues.h"
+#include "FilDeTravail.h"
 
 class Tdatam;
 class TFacces;
@@ -18,9 +19,10 @@ class TForm1;
 
 class TFtransfert final : public QWidget {
 public:
-    // EIP: the settings dialog's address box, the configured server address (empty: none).
+    // EIP: the settings dialog's address box, the configured server address (empty: none); fil: where the
+    // company is opened, beside the window.
     TFtransfert(const QLineEdit& EIP, ui::Application& application, const ui::Dialogues& dialogues,
-                QWidget* parent = nullptr);
+                ui::FilDeTravail& fil, QWidget* parent = nullptr);
     TFtransfert(const TFtransfert&) = delete;
     TFtransfert& operator=(const TFtransfert&) = delete;
 
@@ -38,7 +40,10 @@ protected:
     void keyPressEvent(QKeyEvent* evenement) override;
 
 private:
+    // Activer: the company opened beside the window, which says at once to what it connects and offers to give
+    // it up; then the access code, then the wizard.
     void boutonClick();
+    void demanderCode();
     void FormClose();
     // The company list opened again when it could not be at start-up (its database held by another program,
     // or unreachable); its error names the list's own cause.
@@ -54,5 +59,6 @@ private:
     const QLineEdit& EIP_;
     ui::Application& application_;
     const ui::Dialogues& dialogues_;
+    ui::FilDeTravail& fil_;
     std::optional<Liens> liens_;
 };

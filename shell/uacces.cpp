@@ -10,10 +10,13 @@
 
 #include "Acces.h"
 #include "Apparence.h"
+#include "FenetreProgression.h"
 #include "Requete.h"
 
-TFacces::TFacces(const ui::Dialogues& dialogues, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+TFacces::TFacces(const ui::Dialogues& dialogues, ui::FilDeTravail& fil, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      dialogues_(dialogues),
+      fil_(fil) {
     setObjectName(QStringLiteral("Facces"));
     setWindowTitle(QStringLiteral("Mot de pass"));
     setFixedSize(265, 180);
@@ -74,12 +77,27 @@ void TFacces::keyPressEvent(QKeyEvent* evenement) {
 void TFacces::FormActivate() { Password->clear(); }
 
 void TFacces::OKBtnClick() {
-    if (!codeAccepte(*pass_, Password->text().toStdString())) {
-        // Emptied, so that the next try is not typed after the refused one.
-        Password->clear();
-        Password->setFocus();
-        throw std::runtime_error(kMessageCodeRefuse);
-    }
-    accept();
-    pass_->close();
+    // The stored code read beside the dialog, which takes no input meanwhile; a wait that lasts shows a window
+    // to give it up.
+    auto accepte = std::make_shared<bool>(false);
+    TFProgression::travailler(
+        fil_, *this, windowTitle(), QStringLiteral("Vérification du mot de passe…"),
+        TFProgression::Montrer::ApresUnMoment,
+        [pass = pass_, saisi = Password->text().toStdString(), accepte] {
+            *accepte = codeAccepte(*pass, saisi);
+            if (*accepte) pass->close();
+        },
+        [this, accepte](std::exception_ptr erreur) {
+            dialogues_.executer([&] {
+                if (erreur) std::rethrow_exception(erreur);
+                if (*accepte) {
+                    accept();
+                    return;
+                }
+                // Emptied, so that the next try is not typed after the refused one.
+                Password->clear();
+                Password->setFocus();
+                throw std::runtime_error(kMessageCodeRefuse);
+            });
+        });
 }

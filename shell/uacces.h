@@ -8,12 +8,14 @@
 #include <QPushButton>
 
 #include "Dialogues.h"
+#include "FilDeTravail.h"
 
 class Requete;
 
 class TFacces final : public QDialog {
 public:
-    explicit TFacces(const ui::Dialogues& dialogues, QWidget* parent = nullptr);
+    // The stored code is read on fil, beside the window.
+    TFacces(const ui::Dialogues& dialogues, ui::FilDeTravail& fil, QWidget* parent = nullptr);
     TFacces(const TFacces&) = delete;
     TFacces& operator=(const TFacces&) = delete;
 
@@ -33,5 +35,7 @@ private:
     void FormActivate();
     void OKBtnClick();
 
+    const ui::Dialogues& dialogues_;
+    ui::FilDeTravail& fil_;
     Requete* pass_ = nullptr;
 };

@@ -198,6 +198,14 @@ TEST_F(ApercuTest, HistoriqueTableauEtCourbeEnMarches) {
     EXPECT_EQ(p[1].x(), p[2].x());
     EXPECT_EQ(p[3].x(), p[4].x());
     EXPECT_EQ(ordonnees(*historique.PointsPmup), (QList<double>{3, 3})) << "one point a movement";
+    // The highest stock, 20, falls on a round tick: the axes go beyond their highest points, drawn whole.
+    for (QAbstractAxis* axe : historique.Courbe->chart()->axes(Qt::Vertical)) {
+        const auto* valeurs = qobject_cast<QValueAxis*>(axe);
+        ASSERT_NE(valeurs, nullptr);
+        const QList<double> y =
+            ordonnees(valeurs->titleText() == "PMUP" ? *historique.SeriePmup : *historique.SerieStock);
+        EXPECT_GT(valeurs->max(), *std::max_element(y.begin(), y.end())) << valeurs->titleText().toStdString();
+    }
     EXPECT_EQ(historique.StockNegatif->count(), 0);
     EXPECT_NE(historique.Entete->text().indexOf("en fin de journal 18,0000 au coût de 3,0000"), -1);
     // Time ticks on month starts around the movements.
@@ -280,6 +288,9 @@ TEST(ApercuControles, AnomaliesFiltreesDansLApercuEtMarqueesDansLHistorique) {
     QApplication::processEvents();
     EXPECT_EQ(tableau.horizontalScrollBar()->maximum(), 0) << "every column in sight, the checks' too";
     EXPECT_LE(apercu.width(), 1180) << "the checks' column too";
+    // The description takes what the numbers leave; the checks' count is no wider than its title.
+    EXPECT_GT(tableau.columnWidth(2), tableau.columnWidth(anomalies)) << "the description, not the count, is wide";
+    EXPECT_LE(tableau.columnWidth(anomalies), tableau.horizontalHeader()->sectionSizeHint(anomalies) + 2);
     EXPECT_NE(apercu.Totaux->text().indexOf("Anomalies trouvées par les contrôles : 18, sur 12 produits"), -1);
     const int tous = modele.rowCount();
     EXPECT_EQ(tous, 16);

@@ -22,10 +22,12 @@
 #include "Geste.h"
 #include "FenetreApercu.h"
 #include "FenetreHistorique.h"
+#include "FenetreProgression.h"
 #include "MajTarifs.h"
 #include "Ouverture.h"
 #include "Placement.h"
 #include "RepondeurScripte.h"
+#include "SaisieBloquee.h"
 #include "USTOCK.h"
 #include "base.h"
 
@@ -47,6 +49,7 @@ protected:
     QStringList evenements;
     ui::RepondeurScripte repondeur;
     std::function<void(const QMessageBox&)> pendantUneBoite;
+    ui::FilDeTravail fil;  // outlives the wizard
     ui::Dialogues dialogues{QStringLiteral("Pmupstock"), [this](QMessageBox& boite) {
                                 const char* genre = boite.icon() == QMessageBox::Question  ? "? "
                                                     : boite.icon() == QMessageBox::Critical ? "x "
@@ -74,7 +77,7 @@ protected:
 
     void nouvelAssistant() {
         f.reset();
-        f = std::make_unique<TFMajTarifs>(datam, *form1, dialogues);
+        f = std::make_unique<TFMajTarifs>(datam, *form1, dialogues, fil);
         montrer();
     }
 
@@ -93,7 +96,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     }
 
-    void cliquer(QAbstractButton* bouton) { QTest::mouseClick(bouton, Qt::LeftButton); }
+    void cliquer(QAbstractButton* bouton) {
+        geste::puisAttendre(fil, [bouton] { QTest::mouseClick(bouton, Qt::LeftButton); });
+    }
     void choisirPortee(PorteeRecalcul portee) {
         QRadioButton* item = f->RIntervalle->findChildren<QRadioButton*>().at(portee);
         QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));  // on its round button
@@ -136,7 +141,7 @@ protected:
 };
 
 TEST_F(AssistantTest, ALaCreation) {
-    f = std::make_unique<TFMajTarifs>(datam, *form1, dialogues);
+    f = std::make_unique<TFMajTarifs>(datam, *form1, dialogues, fil);
     EXPECT_EQ(f->size(), QSize(465, 372));
     EXPECT_EQ(f->Notebook->size(), QSize(465, 289));
     EXPECT_EQ(f->Notebook->currentIndex(), Intervalle);
@@ -277,7 +282,13 @@ TEST_F(AssistantTest, Resume) {
 // default button, the accelerators, Escape for Annuler.
 TEST_F(AssistantTest, AuClavierSeul) {
     QWidget* fenetre = f.get();
-    const auto taper = [fenetre](auto... touche) { geste::taper(fenetre, touche...); };
+    // Once work the key started is over, its window gone, the keys go on to the wizard when it has them again
+    // (on an X server a moment later).
+    const auto taper = [this, fenetre](auto... touche) {
+        if (geste::puisAttendre(fil, [&] { geste::taper(fenetre, touche...); })) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(fenetre));
+        }
+    };
     const auto focus = [] { return QApplication::focusWidget(); };
     QList<QRadioButton*> items = f->RIntervalle->findChildren<QRadioButton*>();
 
@@ -470,6 +481,40 @@ TEST_F(AssistantTest, AppliquerDeBoutEnBout) {
     EXPECT_EQ(evenements.size(), 1) << "started again, answered Non";
 }
 
+// A choice that holds no product still derives every product's prices again, and the end says so. After the
+// end's box no button takes Enter: two stray presses start no second run. Shown again, the wizard's status bar
+// holds no run's texts.
+TEST_F(AssistantTest, ApresUnRecalculSansProduit) {
+    soc.entete("OUI", {});
+    soc.marges("P1", 10, 0, 0, 0, 0, 0);
+    soc.sql("update produit set puht = 100, p_distht = 0 where c_produit = 'P1'");
+    nouvelAssistant();
+    choisirPortee(PorteeBonEntree);
+    cliquer(f->BSuiv);
+    f->ben->selectAll();
+    QTest::keyClicks(f->ben, "999");
+    cliquer(f->BSuiv);
+    cliquer(f->BApp);
+    const QStringList fin = evenements.back().split('\n');
+    EXPECT_TRUE(fin.contains("Produits modifiés : 0")) << evenements.back().toStdString();
+    EXPECT_TRUE(fin.contains("Prix de vente de tous les produits dérivés de nouveau de leur prix d'achat et de leurs "
+                             "marges."))
+        << evenements.back().toStdString();
+    EXPECT_EQ(soc.reel("select p_distht from produit where c_produit='P1'"), 110);
+
+    const qsizetype boites = evenements.size();
+    EXPECT_FALSE(f->BApp->isDefault());
+    EXPECT_NE(QApplication::focusWidget(), f->BApp);
+    for (int fois = 0; fois < 2; ++fois) geste::puisAttendre(fil, [this] { geste::taper(f.get(), Qt::Key_Return); });
+    EXPECT_EQ(evenements.size(), boites) << "no second run";
+    EXPECT_EQ(f->Notebook->currentIndex(), Resume);
+
+    f->close();
+    montrer();
+    EXPECT_EQ(f->StatusBar2->texte(0), "Message");
+    EXPECT_EQ(f->StatusBar2->texte(1), "Compteur");
+}
+
 TEST_F(AssistantTest, PlacementEcritEnFermantEtEnDetruisantReluAChaqueAffichage) {
     // Centred as a whole, title bar and borders included.
     const auto centree = [this] {
@@ -538,6 +583,8 @@ TEST_F(AssistantTest, ApercuPuisHistoriqueSansRienEcrireEtTousLesMagasins) {
         const QRect ligne = apercu->Tableau->visualRect(apercu->Tableau->model()->index(0, 1));
         QTest::mouseClick(apercu->Tableau->viewport(), Qt::LeftButton, {}, ligne.center());
         QTest::mouseDClick(apercu->Tableau->viewport(), Qt::LeftButton, {}, ligne.center());
+        // The history is read beside the window: its window comes, and goes with Fermer.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !mouvements.isEmpty() && !ui::SaisieBloquee::enCours(); }));
         cliquer(apercu->Fermer);
     });
     cliquer(f->BApercu);
@@ -549,7 +596,10 @@ TEST_F(AssistantTest, ApercuPuisHistoriqueSansRienEcrireEtTousLesMagasins) {
     // Historique…: a product chosen by its first letters in the list the button offers.
     QString titre;
     geste::quandApparait<QInputDialog>([&](QInputDialog* choix) {
+        // Typed once the list has the keyboard, and Enter once it shows the product typed.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(choix));
         geste::taper(choix, QStringLiteral("P2"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return choix->textValue().startsWith("P2"); }));
         geste::quandApparait<TFHistorique>([&](TFHistorique* historique) {
             titre = historique->windowTitle();
             cliquer(historique->Fermer);
@@ -588,6 +638,25 @@ TEST_F(AssistantTest, ApercuPuisHistoriqueSansRienEcrireEtTousLesMagasins) {
     activerFenetre();
     EXPECT_EQ(f->mag->valeur(), "M1") << "the run walked the stores; the choice stays";
     EXPECT_EQ(form1->Modele.texte("CODEMAGASIN"), "M1");
+}
+
+// The progress window ends each pass on its last product, n of n, not one past it; its button asks the stop
+// once.
+TEST(Progression, ChaquePasseFinitSurSonDernierProduit) {
+    int arrets = 0;
+    TFProgression progression(QStringLiteral("Recalcul…"), [&] { ++arrets; }, nullptr);
+    EXPECT_TRUE(progression.isVisible()) << "shown at once";
+    progression.passeCommence(1, 9);
+    for (int i = 1; i <= 9; ++i) {
+        progression.produitCommence("P" + std::to_string(i));
+        progression.produitsRestants(9 - i);
+    }
+    EXPECT_EQ(progression.Produit->text(), "Produit P9 : 9 sur 9");
+    EXPECT_EQ(progression.Barre->value(), progression.Barre->maximum());
+    QTest::mouseClick(progression.Arreter, Qt::LeftButton);
+    progression.close();
+    EXPECT_EQ(arrets, 1);
+    EXPECT_EQ(progression.Arreter->text(), "Arrêt demandé…");
 }
 
 // Two stores, the first feeding the second, whose product prices differ by the store they come from, and

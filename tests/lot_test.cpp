@@ -22,6 +22,7 @@
 #include "Execution.h"
 #include "FenetreLotEssai.h"
 #include "Historique.h"
+#include "ModesValidation.h"
 #include "Instruction.h"
 #include "Lot.h"
 #include "TablesClient.h"
@@ -649,6 +650,12 @@ TEST(LireValidation, ProduitLotOuNombre) {
     EXPECT_EQ(lireValidation("25").produits, 25);
     for (const char* refuse : {"", "0", "-2", "Lot", "1.5", "9999999999"})
         EXPECT_THROW(lireValidation(refuse), ErreurSaisie) << refuse;
+    // Every mode of the table read back from its name, a number of products from its number.
+    for (const ModeValidation& mode : modesValidation()) {
+        if (!mode.validation) continue;
+        EXPECT_EQ(modeDe(lireValidation(std::string(mode.nom))).nom, mode.nom);
+    }
+    EXPECT_EQ(modeDe(lireValidation("25")).nom, "N");
 }
 
 // ---------------------------------------------------------------------------------------------------------

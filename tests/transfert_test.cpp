@@ -4,20 +4,24 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ApplicationEssai.h"
 #include "Essai.h"
+#include "FenetreProgression.h"
 #include "Geste.h"
 #include "ListeDeTest.h"
 #include "MajTarifs.h"
 #include "RepondeurScripte.h"
+#include "SaisieBloquee.h"
 #include "USTOCK.h"
 #include "base.h"
 #include "transfert.h"
@@ -49,7 +53,8 @@ protected:
     TForm1 Form1{dbsource};
     ui::RepondeurScripte repondeur;
     ui::Dialogues dialogues{QStringLiteral("Pmupstock"), std::ref(repondeur)};
-    TFacces Facces{dialogues};
+    ui::FilDeTravail fil;
+    TFacces Facces{dialogues, fil};
 
     void SetUp() override {
         dbsource.setDatabase(SocieteEssai::fichier(dossier / "soc"));
@@ -67,11 +72,12 @@ protected:
         QApplication::setActiveWindow(&Facces);
     }
 
-    // Types the code after what the box holds and presses Ok, as the user would: the focus goes to the button.
+    // Types the code after what the box holds and presses Ok, as the user would: the focus goes to the button;
+    // then waits for the stored code to be read.
     void ok(const char* saisi) {
         QTest::keyClicks(Facces.Password, QString::fromUtf8(saisi));
         Facces.okbtn->setFocus();
-        QTest::mouseClick(Facces.okbtn, Qt::LeftButton);
+        geste::puisAttendre(fil, [this] { QTest::mouseClick(Facces.okbtn, Qt::LeftButton); });
     }
 };
 
@@ -131,13 +137,13 @@ TEST_F(AccesTest, LaBoiteDuRefusNeCouvrePasLeDialogue) {
                                      b.hide();
                                      return QMessageBox::Ok;
                                  }};
-    TFacces acces(montrees);
+    TFacces acces(montrees, fil);
     acces.lier(Form1.pass);
     stocker({"s3cret"});
     acces.setWindowModality(Qt::ApplicationModal);  // as Activer shows it
     acces.show();
     QTest::keyClicks(acces.Password, "faux");
-    QTest::mouseClick(acces.okbtn, Qt::LeftButton);
+    geste::puisAttendre(fil, [&] { QTest::mouseClick(acces.okbtn, Qt::LeftButton); });
     ASSERT_FALSE(boite.isNull());
     EXPECT_FALSE(boite.intersects(acces.frameGeometry())) << "box " << boite.y() << ", dialog " << acces.y();
     acces.reject();
@@ -199,7 +205,12 @@ protected:
     DossierEssai dossier{"transfert"};
     std::string liste = fichierListeSocietes();
     ui::RepondeurScripte repondeur;
-    ui::Dialogues dialogues{QStringLiteral("Pmupstock"), std::ref(repondeur)};
+    std::function<void(const QMessageBox&)> pendantUneBoite;  // before the box is answered
+    ui::Dialogues dialogues{QStringLiteral("Pmupstock"), [this](QMessageBox& boite) {
+                                if (pendantUneBoite) pendantUneBoite(boite);
+                                return repondeur(boite);
+                            }};
+    ui::FilDeTravail fil;  // outlives the windows
     QLineEdit EIP;
     std::vector<std::string> erreursListe;
     std::unique_ptr<Tdatam> datam;
@@ -234,13 +245,13 @@ protected:
     // What start-up creates, in its order, then links.
     void demarrer() {
         arreter();
-        Ftransfert = std::make_unique<TFtransfert>(EIP, ApplicationEssai::instance(), dialogues);
+        Ftransfert = std::make_unique<TFtransfert>(EIP, ApplicationEssai::instance(), dialogues, fil);
         Ftransfert->show();
         datam = std::make_unique<Tdatam>(EIP.text().toStdString(),
                                          [this](const std::exception& e) { erreursListe.push_back(e.what()); });
-        Facces = std::make_unique<TFacces>(dialogues);
+        Facces = std::make_unique<TFacces>(dialogues, fil);
         Form1 = std::make_unique<TForm1>(datam->dbsource);
-        FMajTarifs = std::make_unique<TFMajTarifs>(*datam, *Form1, dialogues);
+        FMajTarifs = std::make_unique<TFMajTarifs>(*datam, *Form1, dialogues, fil);
         Facces->lier(Form1->pass);
         Ftransfert->lier(*datam, *Facces, *Form1, *FMajTarifs);
     }
@@ -267,8 +278,8 @@ protected:
         for (Qt::Key touche : touches) QTest::keyClick(Ftransfert->choixSociete, touche);
     }
 
-    // Presses Activer (with the mouse unless told); the gesture runs inside the access code dialog when it
-    // comes up, and must end it. True when it came up.
+    // Presses Activer (with the mouse unless told) and waits for the company to be opened beside the window;
+    // the gesture runs inside the access code dialog when it comes up, and must end it. True when it came up.
     bool activer(const std::function<void(TFacces&)>& geste, const std::function<void()>& presser = {}) {
         bool vu = false;
         QTimer dansLeDialogue;
@@ -279,18 +290,21 @@ protected:
             geste(*Facces);
         });
         dansLeDialogue.start(10);
-        if (presser)
-            presser();
-        else
-            QTest::mouseClick(Ftransfert->bouton, Qt::LeftButton);
+        geste::puisAttendre(fil, [&] {
+            if (presser)
+                presser();
+            else
+                QTest::mouseClick(Ftransfert->bouton, Qt::LeftButton);
+        });
         return vu;
     }
 
-    // Gives the code, and Annuler when it is refused.
+    // Gives the code, and Annuler when it is refused, once the stored code is read.
     static std::function<void(TFacces&)> code(const char* saisi) {
         return [saisi](TFacces& f) {
             QTest::keyClicks(f.Password, saisi);
             QTest::mouseClick(f.okbtn, Qt::LeftButton);
+            (void)QTest::qWaitFor([] { return !ui::SaisieBloquee::enCours(); }, geste::kPatience);
             if (f.isVisible()) QTest::mouseClick(f.fermer, Qt::LeftButton);
         };
     }
@@ -484,6 +498,74 @@ TEST_F(TransfertTest, ListeInjoignableActiverLeDitEtLaBoiteLaRouvre) {
     verifierListesDe("S1");
     EXPECT_TRUE(FMajTarifs->isVisible());
     EXPECT_EQ(repondeur.boites().size(), 1u);
+}
+
+// Activer on a server that takes the connection and never answers: the window says at once to what it
+// connects, and its Annuler ends the opening within a second, nothing said; the next Activer opens a company.
+TEST_F(TransfertTest, ActiverSurUnServeurMuetSAbandonneDansLaSeconde) {
+    societes({{"S1", "Alpha", std::nullopt}});
+    demarrer();
+    const ServeurMuet muet;
+    EIP.setText(QString::fromStdString(muet.adresse()));
+    QTest::mouseClick(Ftransfert->bouton, Qt::LeftButton);
+    auto* attente = dynamic_cast<TFProgression*>(QApplication::activeModalWidget());
+    ASSERT_NE(attente, nullptr) << "shown at once";
+    EXPECT_TRUE(attente->Passe->text().contains(QString::fromStdString(muet.adresse())))
+        << attente->Passe->text().toStdString();
+    EXPECT_TRUE(attente->Passe->text().contains(QString::fromStdString(fichier("S1"))));
+    EXPECT_EQ(attente->Arreter->text(), "&Annuler");
+    // Given up once the server holds the connection, which it never answers.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return muet.connexionEnAttente(); }));
+    QElapsedTimer chrono;
+    chrono.start();
+    QTest::mouseClick(attente->Arreter, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fil.occupe(); }, 1000)) << "the opening ends within a second";
+    EXPECT_LT(chrono.elapsed(), 1000);
+    EXPECT_TRUE(repondeur.boites().empty()) << "given up: nothing to say";
+    EXPECT_FALSE(datam->dbsource.connected());
+    EXPECT_FALSE(FMajTarifs->isVisible());
+
+    EIP.setText(QString::fromStdString(adresseServeurEssai()));
+    EXPECT_TRUE(activer(code("")));
+    verifierListesDe("S1");
+}
+
+// A run whose statement waits on a server that no longer answers (frozen): its progress window takes the
+// clicks, Arrêter among them, and the run ends as stopped within the stop's delays, its link cut, said in a
+// notice, not as an error.
+TEST_F(TransfertTest, ArreterUnRecalculQueLeServeurNeFinitPas) {
+    societes({{"S1", "Alpha", std::nullopt}});
+    EIP.setText(QString::fromStdString(adresseServeurEssai()));
+    demarrer();
+    ASSERT_TRUE(activer(code("")));
+    // The wizard activated takes the store list's first store.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FMajTarifs.get()));
+    QTest::mouseClick(FMajTarifs->BSuiv, Qt::LeftButton);
+    // The server freezes while the question is on screen: the run's first statement after Oui never ends.
+    std::optional<ServeurFige> fige;
+    pendantUneBoite = [&](const QMessageBox& boite) {
+        if (boite.windowTitle() == "Confirmation") fige.emplace();
+    };
+    QTest::mouseClick(FMajTarifs->BApp, Qt::LeftButton);
+    // Once the run's request waits in the frozen server.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fige && fige->requeteEnAttente(); }));
+    auto* progression = dynamic_cast<TFProgression*>(QApplication::activeModalWidget());
+    ASSERT_NE(progression, nullptr);
+    bool repondu = false;
+    QTimer::singleShot(0, progression, [&] { repondu = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return repondu; }, 1000)) << "the window answers while the statement waits";
+    QElapsedTimer chrono;
+    chrono.start();
+    QTest::mouseClick(progression->Arreter, Qt::LeftButton);
+    EXPECT_EQ(progression->Arreter->text(), "Arrêt demandé…");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fil.occupe(); }, 30000));
+    EXPECT_LT(chrono.elapsed(), ui::FilDeTravail::kDelaiArret + ui::FilDeTravail::kDelaiCoupure + 5000);
+    fige.reset();
+    ASSERT_FALSE(repondeur.boites().empty());
+    const ui::RepondeurScripte::Boite& fin = repondeur.boites().back();
+    EXPECT_EQ(fin.icone, QMessageBox::NoIcon) << "a stop asked for is no error: " << fin.texte.toStdString();
+    EXPECT_TRUE(fin.texte.contains("Rapport du recalcul interrompu :")) << fin.texte.toStdString();
+    EXPECT_EQ(FMajTarifs->StatusBar2->texte(0), "Recalcul arrêté avant son premier produit");
 }
 
 TEST_F(TransfertTest, FermerPendantLAssistantFermeToutEtFinit) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "ApplicationEssai.h"
 #include "Abandon.h"
@@ -24,6 +25,7 @@
 #include "Dialogues.h"
 #include "ErreurBase.h"
 #include "Essai.h"
+#include "FilDeTravail.h"
 #include "Geste.h"
 #include "GestionnairePages.h"
 #include "PanneauDegrade.h"
@@ -524,6 +526,78 @@ TEST(BarreEtat, PanneauxDeLargeurFixeAssezLargesPeintsAussitot) {
     barre->setTexte(1, "1234");
     EXPECT_EQ(barre->texte(1), "1234");
     EXPECT_EQ(peintures.n, 1);  // painted before any return to the event loop
+
+    // Too long for its panel, a text gives way in its middle, its end (the product) in sight, whole over it.
+    const QString texteLong = QStringLiteral("M01, tour 12 : Recalcul du pmup pour le produit ATE011-GRAND-FORMAT");
+    barre->setTexte(0, texteLong);
+    EXPECT_EQ(barre->texte(0), texteLong);
+    EXPECT_LE(message->fontMetrics().horizontalAdvance(message->text()), message->contentsRect().width());
+    EXPECT_TRUE(message->text().startsWith("M01, tour 12 : ")) << message->text().toStdString();
+    EXPECT_TRUE(message->text().endsWith("ATE011-GRAND-FORMAT")) << message->text().toStdString();
+    EXPECT_EQ(message->toolTip(), texteLong);
+    EXPECT_EQ(message->width(), 300);
+}
+
+// Work beside the window: what it tells reaches the window's thread in its order, a question waits there for
+// its answer, the error it raised is handed to its end. While it runs the windows shown before it take no
+// input, a window shown since does; a stop asked for is seen by the work.
+TEST(FilDeTravail, NouvellesQuestionFinSaisieEtArret) {
+    ui::FilDeTravail fil;
+    QWidget avant;
+    auto* bouton = new QPushButton(QStringLiteral("Avant"), &avant);
+    avant.show();
+    int clicsAvant = 0, clicsDepuis = 0;
+    QObject::connect(bouton, &QPushButton::clicked, [&] { ++clicsAvant; });
+    QStringList vus;
+    std::thread::id filDuTravail;
+    std::exception_ptr erreur;
+    bool fini = false;
+    fil.lancer(
+        [&] {
+            filDuTravail = std::this_thread::get_id();
+            fil.annoncer([&] { vus << "1"; });
+            const int reponse = fil.demander<int>([&] {
+                vus << "?";
+                QPushButton depuis(QStringLiteral("Depuis"));
+                QObject::connect(&depuis, &QPushButton::clicked, [&] { ++clicsDepuis; });
+                depuis.show();
+                QTest::mouseClick(bouton, Qt::LeftButton);
+                QTest::mouseClick(&depuis, Qt::LeftButton);
+                return 42;
+            });
+            fil.annoncer([&, reponse] { vus << QString::number(reponse); });
+            throw std::runtime_error("échec");
+        },
+        [&](std::exception_ptr e) {
+            erreur = e;
+            fini = true;
+        });
+    EXPECT_TRUE(fil.occupe());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fini; }));
+    EXPECT_FALSE(fil.occupe());
+    EXPECT_NE(filDuTravail, std::this_thread::get_id());
+    EXPECT_EQ(vus, (QStringList{"1", "?", "42"}));
+    EXPECT_EQ(clicsAvant, 0) << "the window shown before the work took no click";
+    EXPECT_EQ(clicsDepuis, 1);
+    ASSERT_TRUE(erreur);
+    EXPECT_THROW(std::rethrow_exception(erreur), std::runtime_error);
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    EXPECT_EQ(clicsAvant, 1) << "the work over, the window takes clicks again";
+
+    // A stop asked from the window ends work that checks for it.
+    fini = false;
+    fil.lancer(
+        [&] {
+            while (!fil.arretDemande()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&](std::exception_ptr) { fini = true; });
+    fil.arreter();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fini; }));
+    bool arretVu = true;
+    fini = false;
+    fil.lancer([&] { arretVu = fil.arretDemande(); }, [&](std::exception_ptr) { fini = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fini; }));
+    EXPECT_FALSE(arretVu) << "the next work starts without it";
 }
 
 TEST(Placement, EcritEtRelitParUtilisateurSousLeNomDuProgramme) {

@@ -12,4 +12,11 @@ QPushButton* boutonRouge(const QString& legende, QWidget* parent);
 // One line of text that shows every typed character as "*", with no length limit.
 QLineEdit* champMasque(QWidget* parent);
 
+// The control named as the program names it (its object name), for chaining where it is made.
+template <class Controle>
+Controle* nomme(Controle* controle, const char* nom) {
+    controle->setObjectName(QString::fromLatin1(nom));
+    return controle;
+}
+
 }  // namespace ui

@@ -14,12 +14,18 @@ BarreEtat::BarreEtat(std::initializer_list<Panneau> panneaux, QWidget* parent) :
         etiquette->setFixedWidth(std::max(p.largeur, etiquette->sizeHint().width()));
         addWidget(etiquette);
         panneaux_.push_back(etiquette);
+        textes_.push_back(p.texte);
     }
 }
 
 void BarreEtat::setTexte(int panneau, const QString& texte) {
-    QLabel* etiquette = panneaux_.at(panneau);
-    etiquette->setText(texte);
+    QLabel* etiquette = panneaux_.at(static_cast<std::size_t>(panneau));
+    textes_.at(static_cast<std::size_t>(panneau)) = texte;
+    const int place = etiquette->contentsRect().width() - 2 * etiquette->margin() - etiquette->indent() -
+                      etiquette->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const QString montre = etiquette->fontMetrics().elidedText(texte, Qt::ElideMiddle, place);
+    etiquette->setText(montre);
+    etiquette->setToolTip(montre == texte ? QString() : texte);
     etiquette->repaint();
 }
 

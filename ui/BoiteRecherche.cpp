@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "Requete.h"
+#include "SaisieBloquee.h"
 
 namespace ui {
 
@@ -104,10 +105,17 @@ BoiteRecherche::BoiteRecherche(Requete& requete, std::string cle, std::vector<st
 void BoiteRecherche::setValeur(const QString& valeur) {
     valeur_ = valeur;
     recharger();
-    if (requete_.active()) requete_.locate(cle_, valeur_.toStdString());
+    if (lisible()) requete_.locate(cle_, valeur_.toStdString());
 }
 
+bool BoiteRecherche::lisible() const { return !SaisieBloquee::enCours() && requete_.active(); }
+
 void BoiteRecherche::recharger() {
+    // While work runs beside the window, the rows read last stay.
+    if (SaisieBloquee::enCours()) {
+        montrerValeur();
+        return;
+    }
     lignes_->removeRows(0, lignes_->rowCount());
     if (requete_.active()) {
         const bool enFin = requete_.eof();
@@ -180,7 +188,7 @@ void BoiteRecherche::focusInEvent(QFocusEvent* evenement) {
 
 void BoiteRecherche::choisirCourante() {
     valeur_ = currentData(kRoleCle).toString();
-    if (requete_.active()) requete_.locate(cle_, valeur_.toStdString());
+    if (lisible()) requete_.locate(cle_, valeur_.toStdString());
 }
 
 }  // namespace ui

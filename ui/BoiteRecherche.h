@@ -3,7 +3,8 @@
 // each column as wide as its longest text. The rows are read again whenever the list drops down or the box
 // takes the focus (not when the focus comes back from the list itself), so the box follows the query as it
 // is opened, closed and reopened; choosing a row, by mouse or keyboard, moves the query's current row onto
-// it. Letters typed, on the box or in its list, go to the first row whose shown text starts with them.
+// it. Letters typed, on the box or in its list, go to the first row whose shown text starts with them. While work
+// runs beside the window (SaisieBloquee), the query is neither read nor moved: the box keeps the rows it read.
 #pragma once
 
 #include <QComboBox>
@@ -42,6 +43,7 @@ protected:
 
 private:
     void choisirCourante();  // the user picked a row, by mouse or keyboard
+    bool lisible() const;    // the query may be read and moved now
     void montrerValeur();
     void mesurerColonnes();  // each column as wide as its longest text
     void elargirListe();     // every column of the opened list in sight

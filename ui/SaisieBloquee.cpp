@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QWidget>
+#include <algorithm>
 
 #include "Application.h"
 
@@ -32,14 +32,15 @@ bool estUneSaisie(QEvent::Type type) {
 
 SaisieBloquee::SaisieBloquee() {
     ++enCours_;
+    for (QWidget* fenetre : QApplication::topLevelWidgets())
+        if (fenetre->isVisible()) bloquees_.emplace_back(fenetre);
     QCoreApplication::instance()->installEventFilter(this);
 }
 
 SaisieBloquee::~SaisieBloquee() {
-    QCoreApplication::processEvents();
     QCoreApplication::instance()->removeEventFilter(this);
     --enCours_;
-    // A signal of the end that came during the task closes the program once the handler that ran it is over.
+    // A signal of the end that came during the work closes the program once the handler that ran it is over.
     if (auto* application = dynamic_cast<Application*>(QCoreApplication::instance()))
         QMetaObject::invokeMethod(application, [application] { application->fermerSiFinParSignal(); },
                                   Qt::QueuedConnection);
@@ -48,8 +49,9 @@ SaisieBloquee::~SaisieBloquee() {
 bool SaisieBloquee::eventFilter(QObject* cible, QEvent* evenement) {
     const auto* controle = qobject_cast<QWidget*>(cible);
     if (!controle || !estUneSaisie(evenement->type())) return false;
-    const QWidget* boite = QApplication::activeModalWidget();
-    if (boite && (controle == boite || boite->isAncestorOf(controle))) return false;
+    const QWidget* fenetre = controle->window();
+    const auto bloquee = [fenetre](const QPointer<QWidget>& b) { return b == fenetre; };
+    if (std::none_of(bloquees_.begin(), bloquees_.end(), bloquee)) return false;
     evenement->ignore();  // a close event left accepted would still close
     return true;
 }

@@ -1,12 +1,16 @@
-// Holds every window's input while a long task runs in the user-interface thread.
+// Holds the input of the windows on screen while work runs beside them (FilDeTravail).
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <vector>
 
 namespace ui {
 
-// While it lives, every window takes no input but the modal box in front, and no window closes; the input
-// queued meanwhile is dropped when it goes, so that nothing the user did during a run is played after it.
+// While it lives, the windows shown when it came take no input and none of them closes: only the windows
+// shown since (the work's progress, the boxes it asks for) do. The lists the work touches are not read (see
+// BoiteRecherche).
 class SaisieBloquee final : public QObject {
 public:
     SaisieBloquee();
@@ -16,11 +20,12 @@ public:
 
     bool eventFilter(QObject* cible, QEvent* evenement) override;
 
-    // A long task holds the input now.
+    // Work holds the input now.
     static bool enCours() { return enCours_ > 0; }
 
 private:
     static inline int enCours_ = 0;
+    std::vector<QPointer<QWidget>> bloquees_;
 };
 
 }  // namespace ui

@@ -1,12 +1,20 @@
 #include "Essai.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
-#include <unistd.h>
 
 #include "Executeur.h"
 #include "Requete.h"
@@ -47,6 +55,53 @@ int portServeurEssai() {
 }
 
 std::string adresseServeurEssai() { return "127.0.0.1/" + std::to_string(portServeurEssai()); }
+
+ServeurFige::ServeurFige() {
+    std::ifstream fichier(std::string(std::getenv("PMUP_FBROOT")) + "/server.pid");
+    if (!(fichier >> pid_)) throw std::runtime_error("le serveur privé n'a pas de server.pid (SERVEUR dans test_pmup)");
+    ::kill(pid_, SIGSTOP);
+}
+
+ServeurFige::~ServeurFige() { ::kill(pid_, SIGCONT); }
+
+bool ServeurFige::requeteEnAttente() const {
+    // The system's table of connections: "sl local rem st tx_queue:rx_queue ...", addresses and counts in hex.
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream lignes(table);
+        std::string ligne;
+        std::getline(lignes, ligne);
+        while (std::getline(lignes, ligne)) {
+            std::istringstream champs(ligne);
+            std::string numero, locale, distante, etat, files;
+            champs >> numero >> locale >> distante >> etat >> files;
+            const int port = std::stoi(locale.substr(locale.rfind(':') + 1), nullptr, 16);
+            const long enAttente = std::stol(files.substr(files.find(':') + 1), nullptr, 16);
+            if (port == portServeurEssai() && etat == "01" && enAttente > 0) return true;
+        }
+    }
+    return false;
+}
+
+ServeurMuet::ServeurMuet() : ecoute_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t taille = sizeof adresse;
+    // Listening is enough: the system takes the connections into the backlog, and nobody reads them.
+    if (ecoute_ < 0 || ::bind(ecoute_, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0 ||
+        ::listen(ecoute_, 8) != 0 || ::getsockname(ecoute_, reinterpret_cast<sockaddr*>(&adresse), &taille) != 0)
+        throw std::runtime_error("le serveur muet n'écoute pas");
+    port_ = ntohs(adresse.sin_port);
+}
+
+ServeurMuet::~ServeurMuet() { ::close(ecoute_); }
+
+std::string ServeurMuet::adresse() const { return "127.0.0.1/" + std::to_string(port_); }
+
+bool ServeurMuet::connexionEnAttente() const {
+    pollfd attente{ecoute_, POLLIN, 0};
+    return ::poll(&attente, 1, 0) == 1;
+}
 
 DossierEssai::DossierEssai(std::string_view nom) {
     static std::atomic<int> compteur{0};

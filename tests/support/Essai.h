@@ -123,6 +123,37 @@ private:
 int portServeurEssai();
 std::string adresseServeurEssai();
 
+// That server frozen (SIGSTOP) for as long as the object lives: it keeps its connections and answers nothing.
+class ServeurFige {
+public:
+    ServeurFige();
+    ~ServeurFige();
+    // A request came to it since: a connection holds bytes it has not read.
+    bool requeteEnAttente() const;
+    ServeurFige(const ServeurFige&) = delete;
+    ServeurFige& operator=(const ServeurFige&) = delete;
+
+private:
+    int pid_;
+};
+
+// A listener on a free port of 127.0.0.1 that takes every connection and never answers: a server that hangs.
+class ServeurMuet {
+public:
+    ServeurMuet();
+    ~ServeurMuet();
+    ServeurMuet(const ServeurMuet&) = delete;
+    ServeurMuet& operator=(const ServeurMuet&) = delete;
+    // Its address as a server address is configured, "127.0.0.1/PORT".
+    std::string adresse() const;
+    // A connection is waiting to be taken.
+    bool connexionEnAttente() const;
+
+private:
+    int ecoute_;
+    int port_;
+};
+
 // SQL literal of a value: 'text' with quotes doubled, a number, or NULL.
 std::string litteral(const Texte& texte);
 std::string litteral(const Nombre& nombre);

@@ -8,10 +8,26 @@
 #include <QTest>
 #include <QTimer>
 
+#include "FilDeTravail.h"
+
 namespace geste {
 
 // Longer than the 100 ms a button takes to be clicked after its accelerator.
 inline constexpr int kClicAnime = 200;
+// How long a person waits for work beside the windows before giving up on the program.
+inline constexpr int kPatience = 60000;
+
+// Does the gesture, then waits as a person does for the work it started beside the windows and for what its
+// end shows; true when it started some. A gesture that starts none, or is made while work is in hand (in one of
+// its boxes), waits for nothing.
+template <class Geste>
+bool puisAttendre(const ui::FilDeTravail& fil, Geste geste) {
+    const bool dejaAuTravail = fil.occupe();
+    geste();
+    if (dejaAuTravail || !fil.occupe()) return false;
+    (void)QTest::qWaitFor([&] { return !fil.occupe(); }, kPatience);
+    return true;
+}
 
 // The row of the box's list whose shown column holds the text; -1 when none does.
 inline int ligne(const QComboBox* boite, const QString& texte) {
