@@ -17,10 +17,12 @@
 #include "Anomalies.h"
 #include "FenetreApercu.h"
 #include "FenetreHistorique.h"
+#include "FenetreValorisation.h"
 #include "Historique.h"
 #include "Placement.h"
 #include "SaisieBloquee.h"
 #include "USTOCK.h"
+#include "base.h"
 
 namespace {
 
@@ -202,8 +204,11 @@ void TFMajTarifs::construirePageResume() {
                                Resume),
                     "LApercu");
     LApercu->hide();
+    BValorisation = nomme(new QPushButton(QStringLiteral("&Valorisation…"), Resume), "BValorisation");
     auto* ligneHistorique = new QHBoxLayout;
     ligneHistorique->addWidget(LApercu, 1);
+    ligneHistorique->addStretch();
+    ligneHistorique->addWidget(BValorisation);
     ligneHistorique->addWidget(BHist, 0, Qt::AlignRight);
     page->addLayout(ligneHistorique);
 }
@@ -246,6 +251,7 @@ void TFMajTarifs::relierGestionnaires() {
     dialogues_.relier(BApp, &QPushButton::clicked, this, &TFMajTarifs::BAppClick);
     dialogues_.relier(BApercu, &QPushButton::clicked, this, &TFMajTarifs::BApercuClick);
     dialogues_.relier(BHist, &QPushButton::clicked, this, &TFMajTarifs::BHistClick);
+    dialogues_.relier(BValorisation, &QPushButton::clicked, this, &TFMajTarifs::BValorisationClick);
     dialogues_.relier(CTousMagasins, &QCheckBox::toggled, this, &TFMajTarifs::CTousMagasinsClick);
     dialogues_.relier(BAnn, &QPushButton::clicked, this, &TFMajTarifs::BAnnClick);
     pageManager_ = std::make_unique<ui::GestionnairePages>(
@@ -504,6 +510,13 @@ void TFMajTarifs::BHistClick() {
     choix.setCancelButtonText(QStringLiteral("&Annuler"));
     if (choix.exec() == QDialog::Accepted)
         montrerHistorique(choix.textValue().section(QStringLiteral(" — "), 0, 0).toStdString(), choix_.codeMagasin());
+}
+
+void TFMajTarifs::BValorisationClick() {
+    if (choix_.nomMagasin().empty()) throw ErreurSaisie(kMessageMagasin);
+    TFValorisation valorisation(datam_.dbsource, datam_.socsource.texte("SOCIETE"), choixDe(choix_), dialogues_,
+                                this);
+    valorisation.exec();
 }
 
 void TFMajTarifs::montrerHistorique(const std::string& produit, const std::string& magasin,

@@ -63,6 +63,7 @@ public:
     ui::SpinEntier* ben;
     QPlainTextEdit* MResume;
     QPushButton* BHist;  // a product's cost history in the store
+    QPushButton* BValorisation;  // the store's stock valued at a day, with the scope chosen
     QLabel* LApercu;     // why there is no preview of every store
     QPushButton* BPrec;
     QPushButton* BSuiv;
@@ -149,6 +150,7 @@ private:
     void montrerFin(const IssueExecution& issue);
     void BApercuClick();
     void BHistClick();
+    void BValorisationClick();
     // A product's history: the preview's replay when given, else the database as it is.
     void montrerHistorique(const std::string& produit, const std::string& magasin,
                            const Historique* rejeuApercu = nullptr);

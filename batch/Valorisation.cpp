@@ -93,34 +93,29 @@ Rapport anomaliesEnRapport(const Valorisation& v) {
     return rapport;
 }
 
-// Every column, and the cell of a family's subtotal where it has one.
-struct Colonne {
-    ColonneValorisation colonne;
-    std::string (*sousTotal)(const Valorisation& v, const SousTotalFamille& s, FormatCsv f);
-};
-const std::vector<Colonne>& toutesLesColonnes() {
+// Every column.
+const std::vector<ColonneValorisation>& toutesLesColonnes() {
     using L = const LigneValorisation&;
     using V = const Valorisation&;
     using S = const SousTotalFamille&;
     using F = FormatCsv;
-    static const std::vector<Colonne> colonnes = {
-        {{"Magasin", [](L l, F) { return l.magasin; }, nullptr, true}, [](V, S s, F) { return s.magasin; }},
-        {{"Famille", [](L l, F) { return l.famille; }}, [](V, S s, F) { return s.famille; }},
-        {{"Produit", [](L l, F) { return l.produit; }}, nullptr},
-        {{"Désignation", [](L l, F) { return l.description; }},
+    static const std::vector<ColonneValorisation> colonnes = {
+        {"Magasin", [](L l, F) { return l.magasin; }, nullptr, [](V, S s, F) { return s.magasin; }, true},
+        {"Famille", [](L l, F) { return l.famille; }, nullptr, [](V, S s, F) { return s.famille; }},
+        {"Produit", [](L l, F) { return l.produit; }},
+        {"Désignation", [](L l, F) { return l.description; }, nullptr,
          [](V v, S s, F) {
              return "Total " + nomFamille(v, s.famille) + " (" + nombreProduits(s.somme.produits) +
                     (s.somme.negatifs ? ", dont " + std::to_string(s.somme.negatifs) + " à quantité négative, hors total"
                                       : std::string()) +
                     ")";
          }},
-        {{"Quantité", [](L l, F f) { return texteNombre(l.quantite, 4, f); }, [](L l) { return l.quantite; }}, nullptr},
-        {{"PMUP", [](L l, F f) { return texteNombre(l.cout, 4, f); }, [](L l) { return l.cout; }}, nullptr},
-        {{"Valeur", [](L l, F f) { return texteNombre(l.valeur, 2, f); }, [](L l) { return l.valeur; }},
+        {"Quantité", [](L l, F f) { return texteNombre(l.quantite, 4, f); }, [](L l) { return l.quantite; }},
+        {"PMUP", [](L l, F f) { return texteNombre(l.cout, 4, f); }, [](L l) { return l.cout; }},
+        {"Valeur", [](L l, F f) { return texteNombre(l.valeur, 2, f); }, [](L l) { return l.valeur; },
          [](V, S s, F f) { return texteNombre(s.somme.valeur, 2, f); }},
-        {{"Anomalies", [](L l, F) { return std::to_string(l.anomalies.size()); },
-          [](L l) { return static_cast<double>(l.anomalies.size()); }, false, true},
-         nullptr},
+        {"Anomalies", [](L l, F) { return std::to_string(l.anomalies.size()); },
+         [](L l) { return static_cast<double>(l.anomalies.size()); }, nullptr, false, true},
     };
     return colonnes;
 }
@@ -137,6 +132,7 @@ std::vector<std::string> titres(const Valorisation& v) {
 
 // The table's rows: each family's products, then its subtotal.
 std::vector<std::vector<std::string>> rangees(const Valorisation& v, FormatCsv format) {
+    const std::vector<ColonneValorisation> colonnes = colonnesValorisation(v);
     std::vector<std::vector<std::string>> lignes;
     std::size_t suivante = 0;
     for (const SousTotalFamille& s : sousTotaux(v)) {
@@ -144,12 +140,12 @@ std::vector<std::vector<std::string>> rangees(const Valorisation& v, FormatCsv f
                v.lignes[suivante].famille == s.famille;
              ++suivante) {
             lignes.emplace_back();
-            for (const Colonne& c : toutesLesColonnes())
-                if (montree(v, c.colonne)) lignes.back().push_back(c.colonne.cellule(v.lignes[suivante], format));
+            for (const ColonneValorisation& c : colonnes)
+                lignes.back().push_back(c.cellule(v.lignes[suivante], format));
         }
         lignes.emplace_back();
-        for (const Colonne& c : toutesLesColonnes())
-            if (montree(v, c.colonne)) lignes.back().push_back(c.sousTotal ? c.sousTotal(v, s, format) : std::string());
+        for (const ColonneValorisation& c : colonnes)
+            lignes.back().push_back(c.sousTotal ? c.sousTotal(v, s, format) : std::string());
     }
     return lignes;
 }
@@ -185,6 +181,15 @@ std::string enteteCourbe(const Valorisation& v) {
            " (quantités négatives à part) — société " + v.societe + apresAujourdhui(v);
 }
 
+// What a file for a French spreadsheet starts with: UTF-8's byte order mark.
+constexpr const char* kMarqueUtf8 = "\xEF\xBB\xBF";
+
+void ecrireCourbeSansMarque(std::ostream& sortie, const Valorisation& v, FormatCsv format) {
+    ecrireLigneCsv(sortie, {enteteCourbe(v)}, format);
+    ecrireLigneCsv(sortie, titresCourbe(v), format);
+    for (const std::vector<std::string>& ligne : rangeesCourbe(v, format)) ecrireLigneCsv(sortie, ligne, format);
+}
+
 void imprimer(std::ostream& sortie, const std::vector<std::string>& titresColonnes,
               const std::vector<bool>& aDroite, const std::vector<std::vector<std::string>>& lignes) {
     std::vector<ColonneTableau> colonnes;
@@ -213,6 +218,18 @@ std::string lireDateFrancaise(const std::string& texte) {
 }
 
 std::string aujourdhui() { return reglesDuJour().jour; }
+
+ChoixLot choixDe(const FenetreLot& fenetre) {
+    ChoixLot choix;
+    choix.portee = fenetre.Portee();
+    choix.magasin = fenetre.codeMagasin();
+    choix.nomMagasin = fenetre.nomMagasin();
+    const bool familles = choix.portee == PorteeFamilles;
+    choix.de = familles ? fenetre.familleDebut() : fenetre.produitDebut();
+    choix.a = familles ? fenetre.familleFin() : fenetre.produitFin();
+    choix.bon = fenetre.numeroBon();
+    return choix;
+}
 
 std::vector<std::string> finsDeMois(const std::string& jour) {
     const year_month mois{year(std::stoi(jour.substr(0, 4))), month(static_cast<unsigned>(std::stoi(jour.substr(5, 2))))};
@@ -381,8 +398,8 @@ Valorisation valoriser(TForm1& form1, const std::string& societe, const DemandeV
 
 std::vector<ColonneValorisation> colonnesValorisation(const Valorisation& v) {
     std::vector<ColonneValorisation> colonnes;
-    for (const Colonne& c : toutesLesColonnes())
-        if (montree(v, c.colonne)) colonnes.push_back(c.colonne);
+    for (const ColonneValorisation& c : toutesLesColonnes())
+        if (montree(v, c)) colonnes.push_back(c);
     return colonnes;
 }
 
@@ -434,12 +451,15 @@ void imprimerValorisation(std::ostream& sortie, const Valorisation& v) {
 }
 
 void ecrireValorisationCsv(std::ostream& sortie, const Valorisation& v, FormatCsv format) {
-    if (format == FormatCsv::Francais) sortie << "\xEF\xBB\xBF";
+    if (format == FormatCsv::Francais) sortie << kMarqueUtf8;
     ecrireLigneCsv(sortie, {enteteValorisation(v)}, format);
     ecrireLigneCsv(sortie, titres(v), format);
     for (const std::vector<std::string>& ligne : rangees(v, format)) ecrireLigneCsv(sortie, ligne, format);
     for (const std::string& total : lignesTotauxValorisation(v, format)) ecrireLigneCsv(sortie, {total}, format);
     ecrireAnomaliesCsv(sortie, anomaliesEnRapport(v), format);
+    if (!v.courbe) return;
+    ecrireLigneCsv(sortie, {}, format);
+    ecrireCourbeSansMarque(sortie, v, format);
 }
 
 void imprimerCourbe(std::ostream& sortie, const Valorisation& v) {
@@ -451,10 +471,8 @@ void imprimerCourbe(std::ostream& sortie, const Valorisation& v) {
 }
 
 void ecrireCourbeCsv(std::ostream& sortie, const Valorisation& v, FormatCsv format) {
-    if (format == FormatCsv::Francais) sortie << "\xEF\xBB\xBF";
-    ecrireLigneCsv(sortie, {enteteCourbe(v)}, format);
-    ecrireLigneCsv(sortie, titresCourbe(v), format);
-    for (const std::vector<std::string>& ligne : rangeesCourbe(v, format)) ecrireLigneCsv(sortie, ligne, format);
+    if (format == FormatCsv::Francais) sortie << kMarqueUtf8;
+    ecrireCourbeSansMarque(sortie, v, format);
 }
 
 void ecrireFichierPrive(const std::string& chemin, const std::string& texte) {

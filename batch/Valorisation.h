@@ -28,6 +28,9 @@ std::string aujourdhui();
 // month, then the day itself.
 std::vector<std::string> finsDeMois(const std::string& jour);
 
+// A window's choices of scope and store as the command line gives them.
+ChoixLot choixDe(const FenetreLot& fenetre);
+
 struct DemandeValorisation {
     std::string jour;                   // AAAA-MM-JJ, the end of that day; after today: today
     std::vector<std::string> magasins;  // in that order
@@ -102,12 +105,15 @@ struct SuiviValorisation {
 Valorisation valoriser(TForm1& form1, const std::string& societe, const DemandeValorisation& demande,
                        const SuiviValorisation& suivi = {});
 
-// A column of the table: its title, its cell for a product, and its sort value when it holds a number; the
-// store's is left out of a valuation of one store, the checks' out of one without them. One list for every form.
+// A column of the table: its title, its cell for a product, its sort value when it holds a number, and its cell
+// for a family's subtotal (empty when none); the store's is left out of a valuation of one store, the checks' out
+// of one without them. One list for every form.
 struct ColonneValorisation {
     std::string titre;
     std::string (*cellule)(const LigneValorisation& ligne, FormatCsv format);
     double (*valeur)(const LigneValorisation& ligne) = nullptr;
+    std::string (*sousTotal)(const Valorisation& valorisation, const SousTotalFamille& sousTotal,
+                             FormatCsv format) = nullptr;
     bool magasin = false;
     bool controles = false;
     bool nombre() const { return valeur != nullptr; }
@@ -121,7 +127,7 @@ std::string enteteValorisation(const Valorisation& valorisation);
 std::vector<std::string> lignesTotauxValorisation(const Valorisation& valorisation, FormatCsv format);
 
 // The table: each family's products then its subtotal, by store; the totals, then the anomalies when the checks
-// ran.
+// ran. In CSV, the curve's values follow after a blank row when they were computed.
 void imprimerValorisation(std::ostream& sortie, const Valorisation& valorisation);
 void ecrireValorisationCsv(std::ostream& sortie, const Valorisation& valorisation, FormatCsv format);
 // The curve's values: one row a reading, the total, each store's (when several) and each family's.

@@ -1,0 +1,108 @@
+#include "TravailValorisation.h"
+
+#include <QMetaObject>
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+#include "Connexion.h"
+#include "Lot.h"
+#include "USTOCK.h"
+
+// One work's state, shared by its thread and the window's: the stop asked for, and the cancellation of its
+// attachment while it is attached (a handle no longer attached could be another attachment's by then).
+struct TravailValorisation::Etat {
+    std::atomic<bool> arret = false;
+    std::mutex verrou;
+    std::optional<Annulation> annulation;
+
+    void arreter() {
+        arret = true;
+        const std::lock_guard garde(verrou);
+        if (annulation) annulation->interrompre();
+    }
+    // Offered while the work is attached, withdrawn before it detaches.
+    void offrir(Annulation offerte) {
+        const std::lock_guard garde(verrou);
+        annulation = offerte;
+        // Asked to stop while it attached: its first statement fails at once.
+        if (arret) annulation->interrompre();
+    }
+    void retirer() {
+        const std::lock_guard garde(verrou);
+        annulation.reset();
+    }
+};
+
+TravailValorisation::TravailValorisation(QObject& fenetre, const Connexion& base, std::string societe,
+                                         Nouvelles nouvelles)
+    : fenetre_(fenetre),
+      hote_(base.hostName()),
+      base_(base.database()),
+      societe_(std::move(societe)),
+      port_(base.port()),
+      nouvelles_(std::move(nouvelles)) {}
+
+TravailValorisation::~TravailValorisation() {
+    arreter();
+    for (const QPointer<QThread>& fil : fils_)
+        if (fil) fil->wait();
+}
+
+void TravailValorisation::arreter() {
+    if (courant_) courant_->arreter();
+}
+
+void TravailValorisation::lancer(DemandeValorisation demande) {
+    arreter();
+    std::erase_if(fils_, [](const QPointer<QThread>& fil) { return fil.isNull(); });
+    auto etat = std::make_shared<Etat>();
+    courant_ = etat;
+    enCours_ = true;
+    // Runs on the window's thread: news of a work that is no longer the current one is dropped.
+    const auto dire = [this, etat](std::function<void()> nouvelle, bool fin) {
+        QMetaObject::invokeMethod(
+            &fenetre_,
+            [this, etat, nouvelle = std::move(nouvelle), fin] {
+                if (etat != courant_) return;
+                if (fin) enCours_ = false;
+                nouvelle();
+            },
+            Qt::QueuedConnection);
+    };
+    QThread* fil = QThread::create([this, etat, dire, demande = std::move(demande), hote = hote_, chemin = base_,
+                                    port = port_, societe = societe_] {
+        try {
+            Connexion base;
+            base.setHostName(hote);
+            base.setPort(port);
+            base.setDatabase(chemin);
+            base.connect();
+            std::shared_ptr<const Valorisation> valorisation;
+            {
+                etat->offrir(base.annulation());
+                struct Retrait {
+                    Etat& etat;
+                    ~Retrait() { etat.retirer(); }
+                } retrait{*etat};
+                TForm1 form1(base);
+                form1.produit.open();
+                SuiviValorisation suivi;
+                suivi.avance = [&](int faits, int total) {
+                    dire([this, faits, total] { nouvelles_.avance(faits, total); }, false);
+                };
+                suivi.arret = [&] { return etat->arret.load(); };
+                valorisation = std::make_shared<const Valorisation>(valoriser(form1, societe, demande, suivi));
+            }
+            dire([this, valorisation] { nouvelles_.fini(valorisation); }, true);
+        } catch (const std::exception& erreur) {
+            if (etat->arret)
+                dire([this] { nouvelles_.arrete(); }, true);
+            else
+                dire([this, message = std::string(erreur.what())] { nouvelles_.echec(message); }, true);
+        }
+    });
+    QObject::connect(fil, &QThread::finished, fil, &QObject::deleteLater);
+    fils_.emplace_back(fil);
+    fil->start();
+}
