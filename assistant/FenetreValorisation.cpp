@@ -6,7 +6,7 @@
 #include <QHeaderView>
 #include <QLegendMarker>
 #include <QLocale>
-#include <QMouseEvent>
+#include <QCursor>
 #include <QSplitter>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -119,8 +119,6 @@ void TFValorisation::construireCourbe() {
     Courbe = new QChartView(graphique, this);
     Courbe->setObjectName(QStringLiteral("Courbe"));
     Courbe->setRenderHint(QPainter::Antialiasing);
-    Courbe->viewport()->setMouseTracking(true);
-    Courbe->viewport()->installEventFilter(this);
 }
 
 // The day and the state of the work over the table, the totals under it, the chart below; the buttons last.
@@ -292,6 +290,8 @@ void TFValorisation::remplirCourbe() {
         serie->attachAxis(mois);
         serie->attachAxis(valeur);
         Series.push_back(serie);
+        connect(serie, &QLineSeries::hovered, this,
+                [this, serie](const QPointF& point, bool dessus) { survoler(*serie, point, dessus); });
         QLegendMarker* marque = graphique.legend()->markers(serie).front();
         connect(marque, &QLegendMarker::clicked, this, [this, serie, marque] {
             serie->setVisible(!serie->isVisible());
@@ -325,40 +325,17 @@ void TFValorisation::ajusterValeurs() {
     axe->applyNiceNumbers();
 }
 
-bool TFValorisation::eventFilter(QObject* cible, QEvent* evenement) {
-    if (cible == Courbe->viewport() && evenement->type() == QEvent::MouseMove) {
-        const auto* souris = static_cast<QMouseEvent*>(evenement);
-        survoler(Courbe->chart()->mapFromScene(Courbe->mapToScene(souris->position().toPoint())),
-                 souris->globalPosition().toPoint());
-    }
-    return QDialog::eventFilter(cible, evenement);
-}
-
-void TFValorisation::survoler(const QPointF& pointeur, const QPoint& ecran) {
-    constexpr double kRayon = 10;  // pixels around a point
-    QChart& graphique = *Courbe->chart();
-    // The nearest point within reach, of the series shown.
-    const QLineSeries* proche = nullptr;
-    QPointF valeur;
-    double distance = kRayon;
-    for (const QLineSeries* serie : Series) {
-        if (!serie->isVisible()) continue;
-        for (const QPointF& point : serie->points()) {
-            const QPointF ecart = graphique.mapToPosition(point, const_cast<QLineSeries*>(serie)) - pointeur;
-            if (std::hypot(ecart.x(), ecart.y()) > distance) continue;
-            distance = std::hypot(ecart.x(), ecart.y());
-            proche = serie;
-            valeur = point;
-        }
-    }
-    if (!proche) {
+void TFValorisation::survoler(const QLineSeries& serie, const QPointF& point, bool dessus) {
+    if (!dessus) {
         QToolTip::hideText();
         return;
     }
-    const std::string& jour = valorisation_->courbe->jours.at(static_cast<std::size_t>(valeur.x()));
-    QToolTip::showText(ecran,
-                       proche->property(kLibelle).toString() + QStringLiteral("\nau ") + texte(dateFrancaise(jour)) +
-                           QStringLiteral(" : ") + texte(texteNombre(valeur.y(), 2, FormatCsv::Lecture)),
+    // The reading nearest the pointer on the line.
+    const int lecture = std::clamp(static_cast<int>(std::lround(point.x())), 0, static_cast<int>(serie.count()) - 1);
+    const std::string& jour = valorisation_->courbe->jours.at(static_cast<std::size_t>(lecture));
+    QToolTip::showText(QCursor::pos(),
+                       serie.property(kLibelle).toString() + QStringLiteral("\nau ") + texte(dateFrancaise(jour)) +
+                           QStringLiteral(" : ") + texte(texteNombre(serie.at(lecture).y(), 2, FormatCsv::Lecture)),
                        Courbe);
 }
 

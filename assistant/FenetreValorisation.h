@@ -48,7 +48,6 @@ public:
     const Valorisation* valorisation() const { return valorisation_.get(); }
 
 protected:
-    bool eventFilter(QObject* cible, QEvent* evenement) override;
     void done(int resultat) override;
 
 private:
@@ -68,8 +67,8 @@ private:
     void remplirCourbe();
     // The value axis over the series shown.
     void ajusterValeurs();
-    // The point under the pointer (chart coordinates) is told beside it.
-    void survoler(const QPointF& pointeur, const QPoint& ecran);
+    // The pointer over a series' line: the value of the reading nearest it is told beside it.
+    void survoler(const QLineSeries& serie, const QPointF& point, bool dessus);
 
     const ui::Dialogues& dialogues_;
     std::string societe_;

@@ -7,6 +7,7 @@
 
 #include "Connexion.h"
 #include "Lot.h"
+#include "Ouverture.h"
 #include "USTOCK.h"
 
 // One work's state, shared by its thread and the window's: the stop asked for, and the cancellation of its
@@ -77,6 +78,9 @@ void TravailValorisation::lancer(DemandeValorisation demande) {
             base.setHostName(hote);
             base.setPort(port);
             base.setDatabase(chemin);
+            // The company's page cache, as Activer gives its connection: each product's journal reads lines
+            // other products' journals read too.
+            base.setCacheMaximal(kCacheSociete);
             base.connect();
             std::shared_ptr<const Valorisation> valorisation;
             {

@@ -31,26 +31,15 @@ std::string texteJour(const year_month_day& jour) {
 }
 
 // The scope's choices as given: the scope's statement reads them; there is nothing to show or to ask.
-class PorteeDonnee final : public FenetreLot {
+class PorteeDonnee final : public ChoixDonnes {
 public:
-    explicit PorteeDonnee(const ChoixLot& choix) : choix_(choix) {}
-    PorteeRecalcul Portee() const override { return choix_.portee; }
-    std::string codeMagasin() const override { return choix_.magasin; }
-    std::string nomMagasin() const override { return choix_.nomMagasin; }
-    std::string familleDebut() const override { return choix_.de; }
-    std::string familleFin() const override { return choix_.a; }
-    std::string produitDebut() const override { return choix_.de; }
-    std::string produitFin() const override { return choix_.a; }
-    std::string numeroBon() const override { return choix_.bon; }
+    using ChoixDonnes::ChoixDonnes;
     void magasinCommence(int, const std::string&) override {}
     void produitCommence(const std::string&) override {}
     void produitsRestants(int) override {}
     bool confirmer(const std::string&) override { return false; }
     void informer(const std::string&) override {}
     void passeTerminee(const std::string&) override {}
-
-private:
-    const ChoixLot& choix_;
 };
 
 // What the valuation needs of a product.
@@ -75,6 +64,9 @@ bool compteAuJour(const Anomalie& anomalie, const std::string& jour, bool finDuJ
     if (anomalie.mouvement) return anomalie.mouvement->DATE_BON <= jour;
     return finDuJournal || anomalie.controle == Controle::StockNegatif;
 }
+
+// Quantity × cost in cents, as the table shows it: the subtotals and totals add up what is shown.
+double valeurAuCentime(const EtatCout& etat) { return RoundTo(etat.Qte.versReel() * etat.Pmup.versReel(), -2); }
 
 std::string date(const std::string& iso) { return dateFrancaise(iso); }
 
@@ -350,7 +342,7 @@ Valorisation valoriser(TForm1& form1, const std::string& societe, const DemandeV
                     for (; suivant < h.mouvements.size() && h.mouvements[suivant].first.DATE_BON <= lectures[r];
                          ++suivant)
                         etat = h.mouvements[suivant].second;
-                    famille[r].ajouter(etat.Qte.versReel(), etat.Qte.versReel() * etat.Pmup.versReel());
+                    famille[r].ajouter(etat.Qte.versReel(), valeurAuCentime(etat));
                 }
                 LigneValorisation ligne;
                 ligne.magasin = magasin;
@@ -359,7 +351,7 @@ Valorisation valoriser(TForm1& form1, const std::string& societe, const DemandeV
                 ligne.description = produit.description;
                 ligne.quantite = etat.Qte.versReel();
                 ligne.cout = etat.Pmup.versReel();
-                ligne.valeur = ligne.quantite * ligne.cout;
+                ligne.valeur = valeurAuCentime(etat);
                 for (const Anomalie& a : h.bilan.anomalies)
                     if (compteAuJour(a, v.jour, suivant == h.mouvements.size())) ligne.anomalies.push_back(a);
                 const auto futurs = std::count_if(h.mouvements.begin() + static_cast<std::ptrdiff_t>(suivant),

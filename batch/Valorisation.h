@@ -44,7 +44,7 @@ struct LigneValorisation {
     std::string magasin, famille, produit, description;
     double quantite = 0;  // the quantity reached
     double cout = 0;      // the PMUP reached
-    double valeur = 0;    // quantity × cost
+    double valeur = 0;    // quantity × cost, in cents
     std::vector<Anomalie> anomalies;  // the checks' in the movements up to the day (and the product's own when
                                       // the day reaches the end of its journal)
 };

@@ -485,7 +485,7 @@ TEST_F(ValorisationDemoTest, AujourdhuiChaqueProduitALeStockQueLeRecalculAEcrit)
         if (l.produit == kDateFuture) continue;
         EXPECT_EQ(std::make_pair(l.quantite, l.cout), duRecalcul.at({"M01", l.produit})) << l.produit;
         EXPECT_EQ(l.cout, stock.at(l.produit)) << l.produit;
-        EXPECT_DOUBLE_EQ(l.valeur, l.quantite * l.cout);
+        EXPECT_EQ(l.valeur, RoundTo(l.quantite * l.cout, -2));
     }
     // What the run recalculated besides: the products whose stock is not managed.
     std::set<std::string> autres;
