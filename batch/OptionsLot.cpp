@@ -51,6 +51,16 @@ FormatCsv lireFormat(const std::string& nom) {
     return nom == "csv" ? FormatCsv::Francais : FormatCsv::Point;
 }
 
+// A value read by the batch's own reader, which refuses it as a choice to correct: here a wrong usage.
+template <typename Lire>
+auto enUsage(Lire lire, const std::string& valeur) {
+    try {
+        return lire(valeur);
+    } catch (const ErreurSaisie& erreur) {
+        throw ErreurUsage(erreur.what());
+    }
+}
+
 // The range bounds and the voucher number, checked before anything is opened or written.
 void verifierPortee(const OptionsLot& options) {
     const ChoixLot& choix = options.choix;
@@ -173,13 +183,7 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
          "  lot      à la fin seulement : tout ou rien, mais les lignes écrites restent\n"
          "           bloquées pour les autres utilisateurs jusqu'à la fin du recalcul ;\n"
          "  N        tous les N produits, entre les deux.",
-         [](OptionsLot& o, const std::string& v) {
-             try {
-                 o.validation = lireValidation(v);
-             } catch (const ErreurSaisie& erreur) {
-                 throw ErreurUsage(erreur.what());
-             }
-         }},
+         [](OptionsLot& o, const std::string& v) { o.validation = enUsage(lireValidation, v); }},
         {"--attente", "N",
          "une ligne bloquée par un autre utilisateur est attendue jusqu'à N secondes ;\n"
          "s'il enregistre son travail entre-temps, le produit est repris depuis son\n"
@@ -234,13 +238,7 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
         {"--au", "JJ/MM/AAAA",
          "avec --valorisation : le jour valorisé, à sa fin (aujourd'hui par défaut) ; une\n"
          "date après aujourd'hui donne l'état d'aujourd'hui, et le dit",
-         [](OptionsLot& o, const std::string& v) {
-             try {
-                 o.au = lireDateFrancaise(v);
-             } catch (const ErreurSaisie& erreur) {
-                 throw ErreurUsage(erreur.what());
-             }
-         }},
+         [](OptionsLot& o, const std::string& v) { o.au = enUsage(lireDateFrancaise, v); }},
         {"--par-mois", nullptr,
          "avec --valorisation : au lieu du tableau des produits, la valeur en fin de\n"
          "chacun des douze mois jusqu'à --au (le dernier étant ce jour), au total et par\n"
