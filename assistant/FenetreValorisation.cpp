@@ -6,7 +6,7 @@
 #include <QHeaderView>
 #include <QLegendMarker>
 #include <QLocale>
-#include <QCursor>
+#include <QHelpEvent>
 #include <QSplitter>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -119,6 +119,7 @@ void TFValorisation::construireCourbe() {
     Courbe = new QChartView(graphique, this);
     Courbe->setObjectName(QStringLiteral("Courbe"));
     Courbe->setRenderHint(QPainter::Antialiasing);
+    Courbe->viewport()->installEventFilter(this);
 }
 
 // The day and the state of the work over the table, the totals under it, the chart below; the buttons last.
@@ -290,8 +291,6 @@ void TFValorisation::remplirCourbe() {
         serie->attachAxis(mois);
         serie->attachAxis(valeur);
         Series.push_back(serie);
-        connect(serie, &QLineSeries::hovered, this,
-                [this, serie](const QPointF& point, bool dessus) { survoler(*serie, point, dessus); });
         QLegendMarker* marque = graphique.legend()->markers(serie).front();
         connect(marque, &QLegendMarker::clicked, this, [this, serie, marque] {
             serie->setVisible(!serie->isVisible());
@@ -325,18 +324,43 @@ void TFValorisation::ajusterValeurs() {
     axe->applyNiceNumbers();
 }
 
-void TFValorisation::survoler(const QLineSeries& serie, const QPointF& point, bool dessus) {
-    if (!dessus) {
+bool TFValorisation::eventFilter(QObject* cible, QEvent* evenement) {
+    if (cible != Courbe->viewport() || evenement->type() != QEvent::ToolTip) return QDialog::eventFilter(cible, evenement);
+    const auto* aide = static_cast<QHelpEvent*>(evenement);
+    survoler(Courbe->chart()->mapFromScene(Courbe->mapToScene(aide->pos())), aide->globalPos());
+    return true;
+}
+
+void TFValorisation::survoler(const QPointF& pointeur, const QPoint& ecran) {
+    constexpr double kRayon = 10;  // pixels around a point
+    QChart& graphique = *Courbe->chart();
+    // The nearest point within reach, of the series shown.
+    QLineSeries* proche = nullptr;
+    int lecture = 0;
+    double distance = kRayon;
+    for (QLineSeries* serie : Series) {
+        if (!serie->isVisible()) continue;
+        for (int i = 0; i < serie->count(); ++i) {
+            const QPointF ecart = graphique.mapToPosition(serie->at(i), serie) - pointeur;
+            if (std::hypot(ecart.x(), ecart.y()) > distance) continue;
+            distance = std::hypot(ecart.x(), ecart.y());
+            proche = serie;
+            lecture = i;
+        }
+    }
+    if (!proche) {
         QToolTip::hideText();
         return;
     }
-    // The reading nearest the pointer on the line.
-    const int lecture = std::clamp(static_cast<int>(std::lround(point.x())), 0, static_cast<int>(serie.count()) - 1);
     const std::string& jour = valorisation_->courbe->jours.at(static_cast<std::size_t>(lecture));
-    QToolTip::showText(QCursor::pos(),
-                       serie.property(kLibelle).toString() + QStringLiteral("\nau ") + texte(dateFrancaise(jour)) +
-                           QStringLiteral(" : ") + texte(texteNombre(serie.at(lecture).y(), 2, FormatCsv::Lecture)),
-                       Courbe);
+    // Told while the pointer stays near the point.
+    const QPoint centre =
+        Courbe->mapFromScene(graphique.mapToScene(graphique.mapToPosition(proche->at(lecture), proche)));
+    const int rayon = static_cast<int>(kRayon);
+    QToolTip::showText(ecran,
+                       proche->property(kLibelle).toString() + QStringLiteral("\nau ") + texte(dateFrancaise(jour)) +
+                           QStringLiteral(" : ") + texte(texteNombre(proche->at(lecture).y(), 2, FormatCsv::Lecture)),
+                       Courbe->viewport(), QRect(centre - QPoint(rayon, rayon), QSize(2 * rayon, 2 * rayon)));
 }
 
 void TFValorisation::ExporterClick() {

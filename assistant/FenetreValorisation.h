@@ -48,6 +48,8 @@ public:
     const Valorisation* valorisation() const { return valorisation_.get(); }
 
 protected:
+    // The pointer resting over the chart.
+    bool eventFilter(QObject* cible, QEvent* evenement) override;
     void done(int resultat) override;
 
 private:
@@ -67,8 +69,8 @@ private:
     void remplirCourbe();
     // The value axis over the series shown.
     void ajusterValeurs();
-    // The pointer over a series' line: the value of the reading nearest it is told beside it.
-    void survoler(const QLineSeries& serie, const QPointF& point, bool dessus);
+    // The point nearest the pointer (chart coordinates), within reach, is told beside it.
+    void survoler(const QPointF& pointeur, const QPoint& ecran);
 
     const ui::Dialogues& dialogues_;
     std::string societe_;

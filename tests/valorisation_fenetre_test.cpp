@@ -11,7 +11,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QMouseEvent>
+#include <QHelpEvent>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -226,8 +226,7 @@ TEST_F(ValorisationFenetreTest, LeBoutonEtLeCalendrierDonnentLeStockDuRecalculEt
         EXPECT_EQ(total.at(0).y(), juin.courbe->total.front().valeur);
         QChart& graphique = *fenetre->Courbe->chart();
         const QPoint point = fenetre->Courbe->mapFromScene(graphique.mapToScene(graphique.mapToPosition(total.at(11), &total)));
-        QMouseEvent survol(QEvent::MouseMove, QPointF(point), fenetre->Courbe->viewport()->mapToGlobal(QPointF(point)),
-                           Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QHelpEvent survol(QEvent::ToolTip, point, fenetre->Courbe->viewport()->mapToGlobal(point));
         QApplication::sendEvent(fenetre->Courbe->viewport(), &survol);
         EXPECT_EQ(QToolTip::text(), "Total du magasin M01\nau 30/06/2025 : " + nombre(totalMagasin(juin, "M01").valeur, 2));
 
