@@ -302,7 +302,7 @@ const TexteAide& texteAide() {
     static const TexteAide aide = {
         {"--societe CODE --magasin CODE [options]", "--societe CODE --magasin CODE --apercu [options]",
          "--societe CODE --magasin CODE --historique PRODUIT", "--societe CODE --tous-magasins [options]",
-         "--societe CODE (--magasin CODE | --tous-magasins) --valorisation [--au JJ/MM/AAAA] [--par-mois] [options]"},
+         "--societe CODE --magasin CODE --valorisation [--au JJ/MM/AAAA] [--par-mois] [options]"},
         "Recalcule le PMUP des produits d'un magasin d'une société, comme le bouton Appliquer de l'assistant,\n"
         "puis les prix d'achat et de vente, et écrit le rapport de ce qui a changé, produit par produit.",
         "L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécutable s'il y est, sinon dans\n"
