@@ -28,7 +28,7 @@ constexpr const char* kLibelle = "libelle";
 
 QString texte(const std::string& s) { return QString::fromStdString(s); }
 
-// A day of the calendar box as the journal writes it, and back.
+// A day of the calendar box as the journal writes it.
 std::string jourDe(const QDate& date) { return date.toString(Qt::ISODate).toStdString(); }
 
 const QLocale kFrancais(QLocale::French, QLocale::France);
@@ -217,7 +217,10 @@ void TFValorisation::remplirTableau() {
     for (const SousTotalFamille& s : sousTotaux(v)) {
         // A family sorts among the families on its subtotal, on its code elsewhere.
         QList<QStandardItem*> famille = rangee(
-            colonnes, [&](const ColonneValorisation& c) { return c.sousTotal ? texte(c.sousTotal(v, s, FormatCsv::Lecture)) : QString(); },
+            colonnes,
+            [&](const ColonneValorisation& c) {
+                return c.sousTotal ? texte(c.sousTotal(v, s, FormatCsv::Lecture)) : QString();
+            },
             [&](const ColonneValorisation& c, const QString&) {
                 return c.sousTotal && c.nombre() ? QVariant(s.somme.valeur) : QVariant(texte(s.famille).toLower());
             });
@@ -231,7 +234,8 @@ void TFValorisation::remplirTableau() {
             QString anomalies;
             for (const Anomalie& a : ligne.anomalies)
                 anomalies += (anomalies.isEmpty() ? QString() : QStringLiteral("\n")) +
-                             texte(std::string(titreControle(a.controle)) + " : " + detailAnomalie(a, FormatCsv::Lecture));
+                             texte(std::string(titreControle(a.controle)) + " : " +
+                                   detailAnomalie(a, FormatCsv::Lecture));
             QList<QStandardItem*> produit = rangee(
                 colonnes, [&](const ColonneValorisation& c) { return texte(c.cellule(ligne, FormatCsv::Lecture)); },
                 [&](const ColonneValorisation& c, const QString& contenu) {
@@ -325,7 +329,8 @@ void TFValorisation::ajusterValeurs() {
 }
 
 bool TFValorisation::eventFilter(QObject* cible, QEvent* evenement) {
-    if (cible != Courbe->viewport() || evenement->type() != QEvent::ToolTip) return QDialog::eventFilter(cible, evenement);
+    if (cible != Courbe->viewport() || evenement->type() != QEvent::ToolTip)
+        return QDialog::eventFilter(cible, evenement);
     const auto* aide = static_cast<QHelpEvent*>(evenement);
     survoler(Courbe->chart()->mapFromScene(Courbe->mapToScene(aide->pos())), aide->globalPos());
     return true;

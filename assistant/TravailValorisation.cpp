@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "Connexion.h"
-#include "Lot.h"
 #include "Ouverture.h"
 #include "USTOCK.h"
 
@@ -59,15 +58,12 @@ void TravailValorisation::lancer(DemandeValorisation demande) {
     std::erase_if(fils_, [](const QPointer<QThread>& fil) { return fil.isNull(); });
     auto etat = std::make_shared<Etat>();
     courant_ = etat;
-    enCours_ = true;
-    // Runs on the window's thread: news of a work that is no longer the current one is dropped.
-    const auto dire = [this, etat](std::function<void()> nouvelle, bool fin) {
+    // The news, told on the window's thread; that of a work no longer the current one is dropped there.
+    const auto dire = [this, etat](std::function<void()> nouvelle) {
         QMetaObject::invokeMethod(
             &fenetre_,
-            [this, etat, nouvelle = std::move(nouvelle), fin] {
-                if (etat != courant_) return;
-                if (fin) enCours_ = false;
-                nouvelle();
+            [this, etat, nouvelle = std::move(nouvelle)] {
+                if (etat == courant_) nouvelle();
             },
             Qt::QueuedConnection);
     };
@@ -93,17 +89,17 @@ void TravailValorisation::lancer(DemandeValorisation demande) {
                 form1.produit.open();
                 SuiviValorisation suivi;
                 suivi.avance = [&](int faits, int total) {
-                    dire([this, faits, total] { nouvelles_.avance(faits, total); }, false);
+                    dire([this, faits, total] { nouvelles_.avance(faits, total); });
                 };
                 suivi.arret = [&] { return etat->arret.load(); };
                 valorisation = std::make_shared<const Valorisation>(valoriser(form1, societe, demande, suivi));
             }
-            dire([this, valorisation] { nouvelles_.fini(valorisation); }, true);
+            dire([this, valorisation] { nouvelles_.fini(valorisation); });
         } catch (const std::exception& erreur) {
             if (etat->arret)
-                dire([this] { nouvelles_.arrete(); }, true);
+                dire([this] { nouvelles_.arrete(); });
             else
-                dire([this, message = std::string(erreur.what())] { nouvelles_.echec(message); }, true);
+                dire([this, message = std::string(erreur.what())] { nouvelles_.echec(message); });
         }
     });
     QObject::connect(fil, &QThread::finished, fil, &QObject::deleteLater);

@@ -40,8 +40,6 @@ public:
     void lancer(DemandeValorisation demande);
     // Asks the work running to stop.
     void arreter();
-    // Started and not yet told to the window as ended.
-    bool enCours() const { return enCours_; }
 
 private:
     struct Etat;
@@ -52,5 +50,4 @@ private:
     Nouvelles nouvelles_;
     std::shared_ptr<Etat> courant_;
     std::vector<QPointer<QThread>> fils_;
-    bool enCours_ = false;
 };

@@ -26,7 +26,8 @@ using namespace std::chrono;
 
 std::string texteJour(const year_month_day& jour) {
     char texte[16];
-    std::snprintf(texte, sizeof texte, "%04d-%02u-%02u", int(jour.year()), unsigned(jour.month()), unsigned(jour.day()));
+    std::snprintf(texte, sizeof texte, "%04d-%02u-%02u", int(jour.year()), unsigned(jour.month()),
+                  unsigned(jour.day()));
     return texte;
 }
 
@@ -49,7 +50,8 @@ struct Produit {
 };
 
 // Every product with its family, and the families' names: one statement.
-void lireProduits(Connexion& base, std::map<std::string, Produit>& produits, std::map<std::string, std::string>& familles) {
+void lireProduits(Connexion& base, std::map<std::string, Produit>& produits,
+                  std::map<std::string, std::string>& familles) {
     Requete liste(base, "select p.c_produit, p.d1_prod, p.famille, p.gere, f.d_famil from produit p left join famil f "
                         "on f.c_famil = p.famille");
     for (liste.open(); !liste.eof(); liste.next()) {
@@ -97,10 +99,10 @@ const std::vector<ColonneValorisation>& toutesLesColonnes() {
         {"Produit", [](L l, F) { return l.produit; }},
         {"Désignation", [](L l, F) { return l.description; }, nullptr,
          [](V v, S s, F) {
-             return "Total " + nomFamille(v, s.famille) + " (" + nombreProduits(s.somme.produits) +
-                    (s.somme.negatifs ? ", dont " + std::to_string(s.somme.negatifs) + " à quantité négative, hors total"
-                                      : std::string()) +
-                    ")";
+             const std::string negatifs =
+                 s.somme.negatifs ? ", dont " + std::to_string(s.somme.negatifs) + " à quantité négative, hors total"
+                                  : std::string();
+             return "Total " + nomFamille(v, s.famille) + " (" + nombreProduits(s.somme.produits) + negatifs + ")";
          }},
         {"Quantité", [](L l, F f) { return texteNombre(l.quantite, 4, f); }, [](L l) { return l.quantite; }},
         {"PMUP", [](L l, F f) { return texteNombre(l.cout, 4, f); }, [](L l) { return l.cout; }},
@@ -156,7 +158,8 @@ std::vector<std::vector<std::string>> rangeesCourbe(const Valorisation& v, Forma
     for (std::size_t i = 0; i < c.jours.size(); ++i) {
         std::vector<std::string> ligne = {date(c.jours[i]), texteNombre(c.total[i].valeur, 2, format)};
         if (v.magasins.size() > 1)
-            for (const auto& [code, nom] : v.magasins) ligne.push_back(texteNombre(c.parMagasin.at(code)[i].valeur, 2, format));
+            for (const auto& [code, nom] : v.magasins)
+                ligne.push_back(texteNombre(c.parMagasin.at(code)[i].valeur, 2, format));
         for (const auto& [famille, sommes] : c.parFamille) ligne.push_back(texteNombre(sommes[i].valeur, 2, format));
         lignes.push_back(std::move(ligne));
     }
@@ -224,7 +227,8 @@ ChoixLot choixDe(const FenetreLot& fenetre) {
 }
 
 std::vector<std::string> finsDeMois(const std::string& jour) {
-    const year_month mois{year(std::stoi(jour.substr(0, 4))), month(static_cast<unsigned>(std::stoi(jour.substr(5, 2))))};
+    const year_month mois{year(std::stoi(jour.substr(0, 4))),
+                          month(static_cast<unsigned>(std::stoi(jour.substr(5, 2))))};
     std::vector<std::string> fins;
     for (int avant = 11; avant >= 1; --avant) {
         const year_month m = mois - months(avant);
@@ -323,7 +327,8 @@ Valorisation valoriser(TForm1& form1, const std::string& societe, const DemandeV
             }
             for (const std::string& code : codes) {
                 if (suivi.arret && suivi.arret())
-                    throw ErreurArret("Valorisation arrêtée à la demande : rien n'est affiché, rien n'a été écrit.");
+                    throw ErreurArret("Valorisation arrêtée à la demande : rien n'est affiché, rien n'a été "
+                                      "écrit.");
                 sujet = "le produit " + code + " du magasin " + magasin;
                 const Produit& produit = produits.at(code);
                 std::optional<ControleProduit> controle;
@@ -407,7 +412,8 @@ std::string enteteValorisation(const Valorisation& v) {
 std::vector<std::string> lignesTotauxValorisation(const Valorisation& v, FormatCsv f) {
     std::vector<std::string> lignes;
     const auto negatifs = [&](const Somme& s) {
-        return "Produits à quantité négative, valorisés à part (hors de cette valeur) : " + std::to_string(s.negatifs) +
+        return "Produits à quantité négative, valorisés à part (hors de cette valeur) : " +
+               std::to_string(s.negatifs) +
                (s.negatifs ? ", valeur " + texteNombre(s.valeurNegatifs, 2, f) : std::string());
     };
     for (const auto& [code, nom] : v.magasins) {

@@ -57,8 +57,9 @@ void choisirJour(QDateEdit* boite, const QDate& jour) {
     auto* precedent = calendrier->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
     auto* suivant = calendrier->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
     const QDate mois(jour.year(), jour.month(), 1);
-    while (QDate(calendrier->yearShown(), calendrier->monthShown(), 1) > mois) QTest::mouseClick(precedent, Qt::LeftButton);
-    while (QDate(calendrier->yearShown(), calendrier->monthShown(), 1) < mois) QTest::mouseClick(suivant, Qt::LeftButton);
+    const auto montre = [&] { return QDate(calendrier->yearShown(), calendrier->monthShown(), 1); };
+    while (montre() > mois) QTest::mouseClick(precedent, Qt::LeftButton);
+    while (montre() < mois) QTest::mouseClick(suivant, Qt::LeftButton);
     auto* vue = calendrier->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
     const int premiereColonne = calendrier->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
     for (int r = 1; r < vue->model()->rowCount(); ++r)
@@ -75,8 +76,8 @@ void choisirJour(QDateEdit* boite, const QDate& jour) {
 bool attendreValorisation(const TFValorisation& fenetre, const QDate& jour) {
     return QTest::qWaitFor(
         [&] {
-            return fenetre.valorisation() && fenetre.valorisation()->jourDemande == jour.toString(Qt::ISODate).toStdString() &&
-                   !fenetre.Etat->isVisible();
+            const Valorisation* v = fenetre.valorisation();
+            return v && v->jourDemande == jour.toString(Qt::ISODate).toStdString() && !fenetre.Etat->isVisible();
         },
         120000);
 }
@@ -207,10 +208,10 @@ TEST_F(ValorisationFenetreTest, LeBoutonEtLeCalendrierDonnentLeStockDuRecalculEt
         QHeaderView& entetes = *fenetre->Tableau->header();
         const int valeur = static_cast<int>(colonnesValorisation(juin).size()) - 2;  // before Anomalies
         ASSERT_EQ(fenetre->Tableau->model()->headerData(valeur, Qt::Horizontal).toString(), QStringLiteral("Valeur"));
-        QTest::mouseClick(entetes.viewport(), Qt::LeftButton, {}, QPoint(entetes.sectionViewportPosition(valeur) + 5, entetes.height() / 2));
+        const QPoint titre(entetes.sectionViewportPosition(valeur) + 5, entetes.height() / 2);
+        QTest::mouseClick(entetes.viewport(), Qt::LeftButton, {}, titre);
         if (entetes.sortIndicatorOrder() == Qt::AscendingOrder)
-            QTest::mouseClick(entetes.viewport(), Qt::LeftButton, {},
-                              QPoint(entetes.sectionViewportPosition(valeur) + 5, entetes.height() / 2));
+            QTest::mouseClick(entetes.viewport(), Qt::LeftButton, {}, titre);
         std::vector<SousTotalFamille> familles = sousTotaux(juin);
         std::stable_sort(familles.begin(), familles.end(),
                          [](const auto& a, const auto& b) { return a.somme.valeur > b.somme.valeur; });
@@ -225,10 +226,12 @@ TEST_F(ValorisationFenetreTest, LeBoutonEtLeCalendrierDonnentLeStockDuRecalculEt
         EXPECT_EQ(total.at(11).y(), totalMagasin(juin, "M01").valeur);
         EXPECT_EQ(total.at(0).y(), juin.courbe->total.front().valeur);
         QChart& graphique = *fenetre->Courbe->chart();
-        const QPoint point = fenetre->Courbe->mapFromScene(graphique.mapToScene(graphique.mapToPosition(total.at(11), &total)));
+        const QPoint point =
+            fenetre->Courbe->mapFromScene(graphique.mapToScene(graphique.mapToPosition(total.at(11), &total)));
         QHelpEvent survol(QEvent::ToolTip, point, fenetre->Courbe->viewport()->mapToGlobal(point));
         QApplication::sendEvent(fenetre->Courbe->viewport(), &survol);
-        EXPECT_EQ(QToolTip::text(), "Total du magasin M01\nau 30/06/2025 : " + nombre(totalMagasin(juin, "M01").valeur, 2));
+        EXPECT_EQ(QToolTip::text(),
+                  "Total du magasin M01\nau 30/06/2025 : " + nombre(totalMagasin(juin, "M01").valeur, 2));
 
         // Exporter…: the program's own dialog offers a name in the reports' folder; the file is the command
         // line's CSV with the month ends after it, readable by its owner only.
@@ -246,7 +249,8 @@ TEST_F(ValorisationFenetreTest, LeBoutonEtLeCalendrierDonnentLeStockDuRecalculEt
         std::ostringstream attendu;
         ecrireValorisationCsv(attendu, juin, FormatCsv::Francais);
         EXPECT_EQ(csv, attendu.str());
-        EXPECT_NE(csv.find("\r\n\r\nValeur du stock en fin de mois sur les douze mois jusqu'au 30/06/2025"), std::string::npos);
+        EXPECT_NE(csv.find("\r\n\r\nValeur du stock en fin de mois sur les douze mois jusqu'au 30/06/2025"),
+                  std::string::npos);
         struct stat etat {};
         ASSERT_EQ(stat(chemin.toLocal8Bit().constData(), &etat), 0);
         EXPECT_EQ(etat.st_mode & 0777, 0600u);
