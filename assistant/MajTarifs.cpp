@@ -14,11 +14,13 @@
 #include "Execution.h"
 #include "FenetreApercu.h"
 #include "FenetreHistorique.h"
+#include "FenetreValorisation.h"
 #include "Placement.h"
 #include "Rapport.h"
 #include "SaisieBloquee.h"
 #include "TravailAssistant.h"
 #include "USTOCK.h"
+#include "base.h"
 
 namespace {
 
@@ -93,6 +95,7 @@ void TFMajTarifs::construirePages() {
     ben = Periode->ben;
     MResume = Resume->MResume;
     BHist = Resume->BHist;
+    BValorisation = Resume->BValorisation;
     LApercu = Resume->LApercu;
 }
 
@@ -134,6 +137,7 @@ void TFMajTarifs::relierGestionnaires() {
     dialogues_.relier(BApp, &QPushButton::clicked, this, &TFMajTarifs::BAppClick);
     dialogues_.relier(BApercu, &QPushButton::clicked, this, &TFMajTarifs::BApercuClick);
     dialogues_.relier(BHist, &QPushButton::clicked, this, &TFMajTarifs::BHistClick);
+    dialogues_.relier(BValorisation, &QPushButton::clicked, this, &TFMajTarifs::BValorisationClick);
     dialogues_.relier(CTousMagasins, &QCheckBox::toggled, this, &TFMajTarifs::CTousMagasinsClick);
     dialogues_.relier(BAnn, &QPushButton::clicked, this, &TFMajTarifs::BAnnClick);
     pageManager_ = std::make_unique<ui::GestionnairePages>(
@@ -459,6 +463,21 @@ void TFMajTarifs::BHistClick() {
                        montrerHistorique(choix.textValue().section(QStringLiteral(" — "), 0, 0).toStdString(), magasin,
                                          false);
                });
+}
+
+void TFMajTarifs::BValorisationClick() {
+    const ChoixAssistant choisi = choix();
+    if (choisi.nomMagasin.empty()) throw ErreurSaisie(kMessageMagasin);
+    ChoixLot portee;
+    portee.portee = choisi.portee;
+    portee.magasin = choisi.codeMagasin;
+    portee.nomMagasin = choisi.nomMagasin;
+    const bool familles = choisi.portee == PorteeFamilles;
+    portee.de = familles ? choisi.familleDebut : choisi.produitDebut;
+    portee.a = familles ? choisi.familleFin : choisi.produitFin;
+    portee.bon = choisi.numeroBon;
+    TFValorisation valorisation(datam_.dbsource, datam_.socsource.texte("SOCIETE"), portee, dialogues_, this);
+    valorisation.exec();
 }
 
 void TFMajTarifs::montrerHistorique(const std::string& produit, const std::string& magasin, bool selonApercu) {

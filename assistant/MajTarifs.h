@@ -61,6 +61,7 @@ public:
     ui::SpinEntier* ben;
     QPlainTextEdit* MResume;
     QPushButton* BHist;
+    QPushButton* BValorisation;  // the store's stock valued at a day, with the scope chosen
     QLabel* LApercu;
     QPushButton* BPrec;
     QPushButton* BSuiv;
@@ -98,6 +99,7 @@ private:
     void BAppClick();
     void BApercuClick();
     void BHistClick();
+    void BValorisationClick();
     void CTousMagasinsClick();
 
     // Runs travail beside the window, then fin once it is over and its progress window gone; an error it

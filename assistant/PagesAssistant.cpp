@@ -160,8 +160,11 @@ PageResume::PageResume() {
                                    this),
                         "LApercu");
     LApercu->hide();
+    BValorisation = ui::nomme(new QPushButton(QStringLiteral("&Valorisation…"), this), "BValorisation");
     auto* ligneHistorique = new QHBoxLayout;
     ligneHistorique->addWidget(LApercu, 1);
+    ligneHistorique->addStretch();
+    ligneHistorique->addWidget(BValorisation);
     ligneHistorique->addWidget(BHist, 0, Qt::AlignRight);
     page->addLayout(ligneHistorique);
 }

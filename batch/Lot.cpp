@@ -312,47 +312,63 @@ long long numeroBonEntree(const std::string& texte) {
 RecalculLot::RecalculLot(Tdatam& datam, TForm1& form1)
     : niveau1(datam.dbsource, kModeleNiveau1), datam_(datam), form1_(form1) {}
 
-void RecalculLot::preparerPortee(FenetreLot& fenetre) {
-    SousRequeteProduits = kSousRequeteTous;
-    const std::string mag = codeSql(magasin_);
+namespace {
+
+// Gives form1's product list the scope's statement (leaving it alone for every product); returns the tail of the
+// sub-select that names the scope's products in the store, for the finished products' pass.
+std::string ouvrirPortee(TForm1& form1, const FenetreLot& fenetre, const std::string& magasin) {
+    std::string sousRequete = kSousRequeteTous;
+    const std::string mag = codeSql(magasin);
     switch (fenetre.Portee()) {
         case PorteeTous:
             break;
         case PorteeFamilles: {
-            verifierBornes(datam_.dbsource, "famille", "PRODUIT", "FAMILLE",
+            verifierBornes(form1.dbsource, "famille", "PRODUIT", "FAMILLE",
                            {fenetre.familleDebut(), fenetre.familleFin()});
             const std::string debut = codeSql(fenetre.familleDebut());
             const std::string fin = codeSql(fenetre.familleFin());
-            ouvrirListe(form1_.produit, "Select * from produit where gere='OUI' and famille between '" + debut + "'" +
-                                            " and  " + "'" + fin + "'");
-            SousRequeteProduits = " from produit d inner join stock s on(s.c_produit=d.c_produit) where  "
-                                  "s.codemagasin='" + mag + "'" + " and d.gere='OUI' and d.famille between " +
-                                  "'" + debut + "'" + " and  " + "'" + fin + "'";
+            ouvrirListe(form1.produit, "Select * from produit where gere='OUI' and famille between '" + debut + "'" +
+                                           " and  " + "'" + fin + "'");
+            sousRequete = " from produit d inner join stock s on(s.c_produit=d.c_produit) where  "
+                          "s.codemagasin='" + mag + "'" + " and d.gere='OUI' and d.famille between " +
+                          "'" + debut + "'" + " and  " + "'" + fin + "'";
             break;
         }
         case PorteeProduits: {
-            verifierBornes(datam_.dbsource, "produit", "PRODUIT", "C_PRODUIT",
+            verifierBornes(form1.dbsource, "produit", "PRODUIT", "C_PRODUIT",
                            {fenetre.produitDebut(), fenetre.produitFin()});
             // Read before the list the product boxes pick from is closed.
             const std::string debut = codeSql(fenetre.produitDebut());
             const std::string fin = codeSql(fenetre.produitFin());
-            ouvrirListe(form1_.produit, "Select * from produit where gere='OUI' and c_produit >= '" + debut + "'" +
-                                            " and c_produit <= " + "'" + fin + "'");
-            SousRequeteProduits = " from produit d inner join stock s on(s.c_produit=d.c_produit) where "
-                                  "s.codemagasin='" + mag + "'" + " and d.gere='OUI' and d.c_produit >= " + "'" +
-                                  debut + "'" + " and d.c_produit <= " + "'" + fin + "'";
+            ouvrirListe(form1.produit, "Select * from produit where gere='OUI' and c_produit >= '" + debut + "'" +
+                                           " and c_produit <= " + "'" + fin + "'");
+            sousRequete = " from produit d inner join stock s on(s.c_produit=d.c_produit) where "
+                          "s.codemagasin='" + mag + "'" + " and d.gere='OUI' and d.c_produit >= " + "'" +
+                          debut + "'" + " and d.c_produit <= " + "'" + fin + "'";
             break;
         }
         case PorteeBonEntree: {
             const std::string bon = std::to_string(numeroBonEntree(fenetre.numeroBon()));
-            ouvrirListe(form1_.produit, "Select distinct d.c_produit,p.d1_prod from d_entr d inner join produit p "
-                                        "on(p.c_produit=d.c_produit) where p.gere='OUI' and d.numbon = " + bon);
-            SousRequeteProduits = std::string(" from d_entr d inner join produit po on(po.c_produit=d.c_produit)") +
-                                  " inner join stock s on(s.c_produit=d.c_produit)" + " where s.codemagasin='" +
-                                  mag + "'" + " and po.gere='OUI' and d.numbon = " + bon;
+            ouvrirListe(form1.produit, "Select distinct d.c_produit,p.d1_prod from d_entr d inner join produit p "
+                                       "on(p.c_produit=d.c_produit) where p.gere='OUI' and d.numbon = " + bon);
+            sousRequete = std::string(" from d_entr d inner join produit po on(po.c_produit=d.c_produit)") +
+                          " inner join stock s on(s.c_produit=d.c_produit)" + " where s.codemagasin='" + mag + "'" +
+                          " and po.gere='OUI' and d.numbon = " + bon;
             break;
         }
     }
+    return sousRequete;
+}
+
+}  // namespace
+
+void RecalculLot::preparerPortee(FenetreLot& fenetre) { SousRequeteProduits = ouvrirPortee(form1_, fenetre, magasin_); }
+
+std::vector<std::string> produitsDeLaPortee(TForm1& form1, const FenetreLot& fenetre) {
+    ouvrirPortee(form1, fenetre, fenetre.codeMagasin());
+    std::vector<std::string> codes;
+    surLeSujet(kListeProduits, [&] { codes = codesDe(form1.produit); });
+    return codes;
 }
 
 void RecalculLot::passe(const std::vector<std::string>& codes, FenetreLot& fenetre, const std::string& drapeau,

@@ -213,6 +213,10 @@ private:
     bool recalculFait_ = false;
 };
 
+// The scope's products as a run's first pass takes them, in its order: form1's product list given the scope's
+// statement (left as it stands for every product). For the work that recalculates nothing (a valuation).
+std::vector<std::string> produitsDeLaPortee(TForm1& form1, const FenetreLot& fenetre);
+
 // The text with every occurrence of the mark replaced.
 std::string remplacerTout(std::string texte, std::string_view marque, const std::string& par);
 // A code written into a statement's text between single quotes: its quotes doubled.

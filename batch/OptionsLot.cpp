@@ -8,6 +8,7 @@
 
 #include "ModesValidation.h"
 #include "Texte1252.h"
+#include "Valorisation.h"
 
 namespace {
 
@@ -51,6 +52,16 @@ FormatCsv lireFormat(const std::string& nom) {
     return nom == "csv" ? FormatCsv::Francais : FormatCsv::Point;
 }
 
+// A value read by the batch's own reader, which refuses it as a choice to correct: here a wrong usage.
+template <typename Lire>
+auto enUsage(Lire lire, const std::string& valeur) {
+    try {
+        return lire(valeur);
+    } catch (const ErreurSaisie& erreur) {
+        throw ErreurUsage(erreur.what());
+    }
+}
+
 // The range bounds and the voucher number, checked before anything is opened or written.
 void verifierPortee(const OptionsLot& options) {
     const ChoixLot& choix = options.choix;
@@ -78,9 +89,22 @@ void verifierPortee(const OptionsLot& options) {
     }
 }
 
+// A valuation writes nothing: a run's options do not go with it.
+void verifierValorisation(const OptionsLot& options) {
+    if (!options.valorisation && (options.donnee("--au") || options.parMois))
+        throw ErreurUsage("--au et --par-mois ne servent qu'avec --valorisation");
+    if (options.valorisation &&
+        (options.apercu || !options.historique.empty() || options.choix.oui || !options.rapport.empty() ||
+         options.validation || options.donnee("--attente") || options.donnee("--passer-bloques") ||
+         options.donnee("--prix-depuis") || options.donnee("--tours-max")))
+        throw ErreurUsage("--valorisation n'écrit rien : ni --apercu, ni --historique, ni --oui, --rapport, "
+                          "--validation, --attente, --passer-bloques, --prix-depuis ou --tours-max");
+}
+
 // The options that go together, and those that do not.
 void verifierEnsemble(const OptionsLot& options) {
     if (options.societe.empty()) throw ErreurUsage("--societe est obligatoire");
+    verifierValorisation(options);
     if (options.tousMagasins) {
         if (!options.choix.magasin.empty())
             throw ErreurUsage("--tous-magasins recalcule chaque magasin : --magasin ne s'emploie pas avec lui");
@@ -149,13 +173,7 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
         {"--code-stdin", nullptr, "lit le mot de passe de la société sur l'entrée standard",
          [](OptionsLot& o, const std::string&) { o.codeStdin = true; }},
         {"--validation", "MODE", aideValidation().c_str(),
-         [](OptionsLot& o, const std::string& v) {
-             try {
-                 o.validation = lireValidation(v);
-             } catch (const ErreurSaisie& erreur) {
-                 throw ErreurUsage(erreur.what());
-             }
-         }},
+         [](OptionsLot& o, const std::string& v) { o.validation = enUsage(lireValidation, v); }},
         {"--attente", "N",
          "une ligne bloquée par un autre utilisateur est attendue jusqu'à N secondes ;\n"
          "s'il enregistre son travail entre-temps, le produit (ou le calcul des prix) est\n"
@@ -203,6 +221,23 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
              if (v.empty()) throw ErreurUsage("--historique attend un code de produit");
              o.historique = v;
          }},
+        {"--valorisation", nullptr,
+         "la valeur du stock en fin de journée (aujourd'hui, ou --au), sans rien écrire :\n"
+         "pour chaque produit géré de la portée, la quantité et le PMUP que le recalcul\n"
+         "atteint à ce jour (comme son historique), et la valeur ; les sous-totaux par\n"
+         "famille, le total du magasin (de chaque magasin et de la société avec\n"
+         "--tous-magasins) ; les produits à quantité négative sont valorisés à part ;\n"
+         "avec --controles, les anomalies des mouvements jusqu'à ce jour sont comptées",
+         [](OptionsLot& o, const std::string&) { o.valorisation = true; }},
+        {"--au", "JJ/MM/AAAA",
+         "avec --valorisation : le jour valorisé, à sa fin (aujourd'hui par défaut) ; une\n"
+         "date après aujourd'hui donne l'état d'aujourd'hui, et le dit",
+         [](OptionsLot& o, const std::string& v) { o.au = enUsage(lireDateFrancaise, v); }},
+        {"--par-mois", nullptr,
+         "avec --valorisation : au lieu du tableau des produits, la valeur en fin de\n"
+         "chacun des douze mois jusqu'à --au (le dernier étant ce jour), au total et par\n"
+         "famille",
+         [](OptionsLot& o, const std::string&) { o.parMois = true; }},
         {"--controles", nullptr,
          "contrôle les mouvements pendant le recalcul, l'aperçu ou l'historique, sans\n"
          "rien changer de ce qui est calculé ou écrit : prix ou quantité d'entrée nuls,\n"
@@ -243,7 +278,7 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
 
 const std::vector<DescriptionSortie>& descriptionsSorties() {
     static const std::vector<DescriptionSortie> sorties = {
-        {kSucces, "recalcul terminé, aperçu ou historique affiché"},
+        {kSucces, "recalcul terminé, aperçu, historique ou valorisation affiché"},
         {kEchec, "erreur (la base, ou un serveur sans réponse au-delà de --delai-instruction) : le recalcul\n"
                  "s'est arrêté, le message dit ce qui reste enregistré"},
         {kUsage, "mauvais usage, société, magasin ou produit inconnu, code trop long, fichier du rapport\n"
@@ -256,8 +291,8 @@ const std::vector<DescriptionSortie>& descriptionsSorties() {
          "pas (serveur qui ne répond plus) ; les produits validés avant restent enregistrés, chacun entier,\n"
          "les prix des produits ne sont pas dérivés, et relancer le recalcul le termine"},
         {kRapportPerdu, "recalcul terminé et enregistré, mais le rapport n'a pas pu être écrit (le message dit pourquoi)"},
-        {kAnomalies, "avec --sortie-anomalies : recalcul, aperçu ou historique terminé, et les contrôles ont trouvé\n"
-                     "des anomalies (listées à la fin de la sortie et du rapport)"},
+        {kAnomalies, "avec --sortie-anomalies : recalcul, aperçu, historique ou valorisation terminé, et les\n"
+                     "contrôles ont trouvé des anomalies (listées à la fin de la sortie et du rapport)"},
         {kProduitsBloques,
          "recalcul terminé sauf les produits passés (--passer-bloques), bloqués par un autre utilisateur,\n"
          "ou sauf les prix des produits quand l'un d'eux l'est : laissés tels quels ; relancer le recalcul\n"
@@ -269,7 +304,8 @@ const std::vector<DescriptionSortie>& descriptionsSorties() {
 const TexteAide& texteAide() {
     static const TexteAide aide = {
         {"--societe CODE --magasin CODE [options]", "--societe CODE --magasin CODE --apercu [options]",
-         "--societe CODE --magasin CODE --historique PRODUIT", "--societe CODE --tous-magasins [options]"},
+         "--societe CODE --magasin CODE --historique PRODUIT", "--societe CODE --tous-magasins [options]",
+         "--societe CODE --magasin CODE --valorisation [--au JJ/MM/AAAA] [--par-mois] [options]"},
         "Recalcule le PMUP des produits d'un magasin d'une société, comme le bouton Appliquer de l'assistant,\n"
         "puis les prix d'achat et de vente, et écrit le rapport de ce qui a changé, produit par produit.",
         "L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécutable s'il y est, sinon dans\n"

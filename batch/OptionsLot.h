@@ -24,6 +24,9 @@ struct OptionsLot {
     std::string rapport;
     std::optional<FormatCsv> format;
     std::string historique;
+    bool valorisation = false;
+    std::string au;  // the day valued, AAAA-MM-JJ; empty: today
+    bool parMois = false;
     bool tousMagasins = false;
     ChoixSociete societeEntiere;
     bool codeStdin = false;

@@ -42,16 +42,12 @@ std::string champCsv(const std::string& texte, char separateur) {
 // Writes CSV rows.
 class LignesCsv {
 public:
-    LignesCsv(std::ostream& sortie, FormatCsv format) : sortie_(sortie), separateur_(format == FormatCsv::Francais ? ';' : ',') {}
-    void operator()(const std::vector<std::string>& champs) {
-        for (std::size_t i = 0; i < champs.size(); ++i)
-            sortie_ << (i ? std::string(1, separateur_) : std::string()) << champCsv(champs[i], separateur_);
-        sortie_ << "\r\n";
-    }
+    LignesCsv(std::ostream& sortie, FormatCsv format) : sortie_(sortie), format_(format) {}
+    void operator()(const std::vector<std::string>& champs) { ecrireLigneCsv(sortie_, champs, format_); }
 
 private:
     std::ostream& sortie_;
-    char separateur_;
+    FormatCsv format_;
 };
 
 // The anomalies' titles and rows, in the report's order.
@@ -109,6 +105,13 @@ const std::vector<ColonneRapport>& toutesLesColonnes() {
 }
 
 }  // namespace
+
+void ecrireLigneCsv(std::ostream& sortie, const std::vector<std::string>& champs, FormatCsv format) {
+    const char separateur = format == FormatCsv::Francais ? ';' : ',';
+    for (std::size_t i = 0; i < champs.size(); ++i)
+        sortie << (i ? std::string(1, separateur) : std::string()) << champCsv(champs[i], separateur);
+    sortie << "\r\n";
+}
 
 std::vector<ColonneRapport> colonnesRapport(const Rapport& rapport) {
     std::vector<ColonneRapport> colonnes;

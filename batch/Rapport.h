@@ -101,6 +101,10 @@ void trierParEcart(Rapport& rapport);
 // A number with the format's decimal separator.
 std::string texteNombre(double x, int decimales, FormatCsv format);
 
+// One CSV row: the fields separated as the format says (";" for a French spreadsheet, "," otherwise), each quoted
+// when it holds the separator, a quote or a line break; ended by CR LF.
+void ecrireLigneCsv(std::ostream& sortie, const std::vector<std::string>& champs, FormatCsv format);
+
 // CSV for a French spreadsheet (";" between fields, decimal comma, UTF-8 with its byte order mark), or for
 // scripts (",", decimal point, no mark). When the checks ran, their anomalies follow the totals.
 void ecrireCsv(std::ostream& sortie, const Rapport& rapport, FormatCsv format);

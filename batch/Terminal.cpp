@@ -163,7 +163,7 @@ std::string imprimableSurUneLigne(const std::string& texte) { return echapper(te
 bool TerminalLot::arretDemande() const { return surveillance().arretRecu; }
 
 TerminalLot::TerminalLot(ChoixLot choix, std::FILE* sortie, bool progression, Annulation annulation)
-    : choix_(std::move(choix)), sortie_(sortie), annulation_(annulation), progression_(progression) {}
+    : ChoixDonnes(std::move(choix)), sortie_(sortie), annulation_(annulation), progression_(progression) {}
 
 void TerminalLot::magasinCommence(int tour, const std::string& magasin) {
     informer("Tour " + std::to_string(tour) + ", magasin " + magasin);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Connexion.h"
@@ -35,12 +36,10 @@ std::string imprimable(const std::string& texte);
 // log.
 std::string imprimableSurUneLigne(const std::string& texte);
 
-class TerminalLot final : public FenetreLot {
+// The choices given once, as the command line gives them: what the scope's statement and the store check read.
+class ChoixDonnes : public FenetreLot {
 public:
-    // progression: redraw one progress line (a terminal) rather than print a line per product. Without
-    // --oui the confirmation is read from standard input, which must then be a terminal. annulation: of the
-    // company's connection, for a run that writes (ecrituresCommencent once the question is answered Oui).
-    TerminalLot(ChoixLot choix, std::FILE* sortie, bool progression, Annulation annulation = Annulation());
+    explicit ChoixDonnes(ChoixLot choix) : choix_(std::move(choix)) {}
 
     PorteeRecalcul Portee() const override { return choix_.portee; }
     std::string codeMagasin() const override { return choix_.magasin; }
@@ -50,6 +49,18 @@ public:
     std::string produitDebut() const override { return choix_.de; }
     std::string produitFin() const override { return choix_.a; }
     std::string numeroBon() const override { return choix_.bon; }
+
+protected:
+    ChoixLot choix_;
+};
+
+class TerminalLot final : public ChoixDonnes {
+public:
+    // progression: redraw one progress line (a terminal) rather than print a line per product. Without
+    // --oui the confirmation is read from standard input, which must then be a terminal. annulation: of the
+    // company's connection, for a run that writes (ecrituresCommencent once the question is answered Oui).
+    TerminalLot(ChoixLot choix, std::FILE* sortie, bool progression, Annulation annulation = Annulation());
+
     void magasinCommence(int tour, const std::string& magasin) override;
     void produitCommence(const std::string& code) override;
     void produitsRestants(int nombre) override;
@@ -69,7 +80,6 @@ public:
 private:
     void afficherProgression();
 
-    ChoixLot choix_;
     std::FILE* sortie_;
     Annulation annulation_;
     bool progression_;

@@ -28,6 +28,7 @@
 #include "Terminal.h"
 #include "Texte1252.h"
 #include "USTOCK.h"
+#include "Valorisation.h"
 #include "Veridoru.h"
 #include "base.h"
 
@@ -146,6 +147,35 @@ int recalculer(const OptionsLot& options, Tdatam& datam, TForm1& form1, const Ch
     return statut;
 }
 
+// A valuation: its table (or its month ends) on the standard output; nothing written.
+int valoriserStock(const OptionsLot& options, TForm1& form1) {
+    DemandeValorisation demande;
+    demande.jour = options.au;
+    demande.portee = options.choix;
+    demande.parMois = options.parMois;
+    demande.controles = controles(options);
+    if (options.tousMagasins)
+        for (const auto& [code, nom] : magasinsDeLaSociete(form1.dbsource)) demande.magasins.push_back(code);
+    else
+        demande.magasins.push_back(options.choix.magasin);
+    Valorisation valorisation;
+    try {
+        valorisation = valoriser(form1, options.societe, demande);
+    } catch (const ErreurSaisie& erreur) {
+        throw ErreurChoix(erreur.what());
+    }
+    std::ostringstream texte;
+    if (options.parMois)
+        options.format ? ecrireCourbeCsv(texte, valorisation, *options.format) : imprimerCourbe(texte, valorisation);
+    else
+        options.format ? ecrireValorisationCsv(texte, valorisation, *options.format)
+                       : imprimerValorisation(texte, valorisation);
+    std::fputs(texte.str().c_str(), stdout);
+    int anomalies = 0;
+    for (const LigneValorisation& ligne : valorisation.lignes) anomalies += static_cast<int>(ligne.anomalies.size());
+    return avecAnomalies(options, kSucces, anomalies);
+}
+
 int executer(const OptionsLot& options) {
     Reglages reglages;
     try {
@@ -182,6 +212,7 @@ int executer(const OptionsLot& options) {
     form1.pass.close();
 
     ChoixLot choix = options.choix;
+    if (options.valorisation) return valoriserStock(options, form1);
     if (options.tousMagasins) return recalculer(options, datam, form1, choix, validation);
 
     if (!form1.Modele.locate("CODEMAGASIN", choix.magasin))
@@ -249,7 +280,7 @@ int main(int argc, char** argv) {
             std::fputs(aideLot().c_str(), stdout);
             return kSucces;
         }
-        const bool ecrit = !options.apercu && options.historique.empty();
+        const bool ecrit = !options.apercu && options.historique.empty() && !options.valorisation;
         if (ecrit && !options.choix.oui && (options.codeStdin || !isatty(STDIN_FILENO)))
             throw ErreurUsage("pas de terminal pour confirmer le recalcul : ajoutez --oui");
         return executer(options);
