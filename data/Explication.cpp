@@ -131,6 +131,7 @@ NatureErreur natureDuCode(long code) {
             return NatureErreur::LiaisonPerdue;
         case isc_network_error:
         case isc_net_connect_err:
+        case isc_connect_reject:
             return NatureErreur::ServeurInjoignable;
         case isc_io_error:
             return NatureErreur::FichierIntrouvable;

@@ -559,12 +559,14 @@ TEST(Explication, NatureLueDansToutLeVecteurDEtat) {
         {{335544344, 335545107}, NatureErreur::BaseOccupee},           // io error, then already opened
         {{335544344}, NatureErreur::FichierIntrouvable},
         {{335544721}, NatureErreur::ServeurInjoignable},
+        {{335544421}, NatureErreur::ServeurInjoignable},  // connection rejected: nothing listens at the address
         {{335544726}, NatureErreur::LiaisonPerdue},
         {{335544472}, NatureErreur::AccesRefuse},
         {{335544665}, NatureErreur::Autre},  // unique key violated
         {{335544323}, NatureErreur::BaseEndommagee},    // not a valid database
         {{335544333}, NatureErreur::BaseEndommagee},    // internal consistency check
         {{335544352}, NatureErreur::Interdit},          // no permission for read-write access
+        {{335544765}, NatureErreur::LectureSeule},      // attempted update on read-only database
         {{335544794}, NatureErreur::Annulee},           // operation was cancelled
         {{335544569, 335544321, 335544914}, NatureErreur::ValeurTropLongue},  // string right truncation
         {{}, NatureErreur::Autre},
