@@ -38,8 +38,6 @@ void surLeSujet(const std::string& sujet, Etape etape) {
 }
 
 constexpr const char* kListeProduits = "la liste des produits à recalculer";
-// At most this many products are read together, replayed, and their writes sent together.
-constexpr std::size_t kProduitsParGroupe = 200;
 constexpr const char* kPrixADeriver = "les prix d'achat et de vente des produits ne sont pas encore dérivés";
 
 // What a group's products are, as a message names them.
@@ -377,7 +375,7 @@ void RecalculLot::passe(const std::vector<std::string>& codes, FenetreLot& fenet
     for (std::size_t suivant = 0; suivant < codes.size();) {
         // A group: read together, replayed one after the other, its writes sent together, whole; no commit inside.
         const std::size_t taille =
-            std::min({kProduitsParGroupe, codes.size() - suivant, validations.produitsAvantValidation()});
+            std::min({kProduitsLusEnsemble, codes.size() - suivant, validations.produitsAvantValidation()});
         const std::vector<std::string> groupe(codes.begin() + static_cast<std::ptrdiff_t>(suivant),
                                               codes.begin() + static_cast<std::ptrdiff_t>(suivant + taille));
         surLeSujet("les produits " + groupe.front() + " à " + groupe.back(),

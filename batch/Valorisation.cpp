@@ -326,7 +326,16 @@ Valorisation valoriser(TForm1& form1, const std::string& societe, const DemandeV
                 sujet = "les lignes que le recalcul laisse de côté dans le magasin " + magasin;
                 horsJournal = form1.LireHorsJournal(magasin);
             }
-            for (const std::string& code : codes) {
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                const std::string& code = codes[i];
+                // Read ahead by groups, each product's stock row and journal, with one statement a group.
+                if (i % kProduitsLusEnsemble == 0) {
+                    sujet = "les produits du magasin " + magasin;
+                    form1.lireProduits({codes.begin() + static_cast<std::ptrdiff_t>(i),
+                                        codes.begin() + static_cast<std::ptrdiff_t>(std::min(i + kProduitsLusEnsemble,
+                                                                                             codes.size()))},
+                                       magasin);
+                }
                 if (suivi.arret && suivi.arret())
                     throw ErreurArret("Valorisation arrêtée à la demande : rien n'est affiché, rien n'a été "
                                       "écrit.");

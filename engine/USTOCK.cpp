@@ -298,13 +298,16 @@ void TForm1::preparerRecalcul() {
             Requete lecture(dbsource, sql);
             lecture.open();
         }
-    for (Requete* requete : {&PROD, &stockdeb}) requete->preparer();
+    preparerLecture();
     // The write statements, and the block that runs them together.
     ecritures.preparer();
-    if (!lecture_.preparee()) {
-        lecture_.setSql(texteLectureGroupee());
-        lecture_.preparer();
-    }
+}
+
+void TForm1::preparerLecture() {
+    for (Requete* requete : {&PROD, &stockdeb}) requete->preparer();
+    if (lecture_.preparee()) return;
+    lecture_.setSql(texteLectureGroupee());
+    lecture_.preparer();
 }
 
 std::string TForm1::texteLectureGroupee() {
@@ -362,6 +365,7 @@ std::string TForm1::texteLectureGroupee() {
 }
 
 void TForm1::lireProduits(const std::vector<std::string>& codes, const std::string& codeMagasin) {
+    preparerLecture();
     lus_.clear();
     finisEcrits_.clear();
     magasinLu_ = codeMagasin;

@@ -42,6 +42,10 @@ struct BilanProduit {
 // The product's writes sent, their rows counted: whether its stock row or purchase price took a new value.
 void resoudreComptes(BilanProduit& bilan, const std::vector<std::int64_t>& comptes);
 
+// At most this many products are read ahead together (TForm1::lireProduits): a run's group, whose writes are then
+// sent together.
+inline constexpr std::size_t kProduitsLusEnsemble = 200;
+
 // The stock row a replay starts from, as the journal's stock statement reads it.
 struct LigneStock {
     bool trouvee = false;
@@ -303,7 +307,8 @@ private:
 
     // The stock row of the product in the store, read by stockdeb.
     LigneStock lireStock(const std::string& codeProduit, const std::string& codeMagasin);
-    // The text of the statement that reads products ahead, from the stock and journal statements as prepared.
+    // The statement that reads products ahead, its text made from the stock and journal statements as prepared.
+    void preparerLecture();
     std::string texteLectureGroupee();
 
     EtatCout etat_;
