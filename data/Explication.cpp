@@ -135,6 +135,8 @@ NatureErreur natureDuCode(long code) {
             return NatureErreur::ServeurInjoignable;
         case isc_io_error:
             return NatureErreur::FichierIntrouvable;
+        case isc_wrong_ods:
+            return NatureErreur::AutreStructure;
         case isc_bad_db_format:
         case isc_bug_check:
         case isc_db_corrupt:
@@ -207,6 +209,12 @@ std::string causeOuverture(const ErreurBase& serveur, const std::string& chaine,
             return "le fichier n'est pas une base de données lisible : il est endommagé, ou ce n'est pas une base "
                    "Firebird. Faites vérifier la base (gfix -v -full) ou restaurer sa dernière sauvegarde ; rien n'y "
                    "a été écrit.";
+        case NatureErreur::AutreStructure:
+            return locale ? "ce fichier a été créé par un serveur Firebird d'une autre version (une base Firebird 2.5, "
+                            "par exemple), que le moteur local de ce poste ne sait pas ouvrir. Atteignez-la par son "
+                            "serveur : indiquez son adresse dans les paramètres de connexion ; rien n'y a été écrit."
+                          : "le serveur ne sait pas ouvrir un fichier de cette version de Firebird. Ouvrez-la avec la "
+                            "version du serveur qui l'a créée ; rien n'y a été écrit.";
         case NatureErreur::Interdit:
             return locale ? "ce compte n'a que le droit de lire le fichier, et le recalcul doit y écrire. Donnez-lui "
                             "le droit d'écrire sur le fichier (par exemple par le groupe firebird)."

@@ -15,6 +15,7 @@ enum class NatureErreur {
     AccesRefuse,          // the server refused the user name or the password
     StructureIncomplete,  // a table or a column the statement names is missing
     BaseEndommagee,       // the file is not a database the engine can read, or its pages are damaged
+    AutreStructure,       // a database file of another server version (a Firebird 2.5 file for this engine)
     Interdit,             // no permission: the file (when opening) or the table (the database's own rights)
     Annulee,              // cancelled from another thread (a stop asked for)
     ValeurTropLongue,     // a text longer than its column (a code no row can have)

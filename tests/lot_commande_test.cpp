@@ -641,6 +641,23 @@ TEST_F(LotCommandeTest, BaseDeSocieteIntrouvableOuEndommageeNommeeSansServeur) {
                             "base Firebird."),
               std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("\nDétail : "), std::string::npos) << r.sortie;
+
+    // A file of another on-disk structure, as a Firebird 2.5 server leaves it (its header's version 11): the
+    // local engine cannot open it, its server can.
+    libre->connexion().disconnect();
+    const std::string fichier = SocieteEssai::fichier(dossier / "libre");
+    {
+        std::fstream base(fichier, std::ios::in | std::ios::out | std::ios::binary);
+        base.seekp(18);  // the header page's ODS version, after its page header and page size
+        const char ods11[] = {0x0B, static_cast<char>(0x80)};
+        base.write(ods11, 2);
+    }
+    r = lancer("--societe LIBRE --magasin M1 --oui");
+    EXPECT_EQ(r.statut, 1) << r.sortie;
+    EXPECT_NE(r.sortie.find("ce fichier a été créé par un serveur Firebird d'une autre version (une base Firebird 2.5, "
+                            "par exemple), que le moteur local de ce poste ne sait pas ouvrir. Atteignez-la par son "
+                            "serveur"),
+              std::string::npos) << r.sortie;
 }
 
 // A company database set read-only by its administrator: said so, with what to do, not as a missing right.
