@@ -83,12 +83,12 @@ protected:
     static std::filesystem::path demo() { return dossier_->chemin() / "demo"; }
 
     static inline DossierEssai* dossier_ = nullptr;
-    static inline std::vector<BilanSociete> bilans_;
+    static inline std::vector<BilanDemo> bilans_;
 };
 
 TEST_F(DemoTest, LaMemeGraineDonneLesMemesBasesEtUneAutreGraineDAutres) {
     const Empreinte attendue = empreinte(demo());
-    for (const BilanSociete& bilan : bilans_)
+    for (const BilanDemo& bilan : bilans_)
         for (const CompteTable& t : bilan.tables) {
             const auto trouve = std::find_if(attendue.begin(), attendue.end(), [&](const auto& e) {
                 return std::get<0>(e) == bilan.societe && std::get<1>(e) == t.table;
@@ -146,7 +146,7 @@ TEST_F(DemoTest, LaDemoContientCeQuUnRecalculDoitRencontrer) {
         {"stocks au coût déjà recalculé", "select count(*) from stock where puht is not null"},
         {"stocks encore sans coût", "select count(*) from stock where puht is null"},
     };
-    for (const BilanSociete& bilan : bilans_) {
+    for (const BilanDemo& bilan : bilans_) {
         EXPECT_EQ(bilan.stocksNegatifs, 1) << bilan.societe << ": the story's sale before the goods, and no other";
         Connexion base;
         connecterSociete(base, demo(), bilan.societe);

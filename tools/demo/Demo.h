@@ -18,7 +18,7 @@ struct CompteTable {
     int lignes;
 };
 
-struct BilanSociete {
+struct BilanDemo {
     std::string societe;
     std::vector<CompteTable> tables;
     int stocksNegatifs;  // product and store pairs whose stock went below zero during the year
@@ -31,7 +31,7 @@ struct SocieteListee {
 void creerListeSocietes(const std::string& fichier, const std::vector<SocieteListee>& societes);
 
 // Creates the company list and both companies' databases in the folder, which must hold no demo yet.
-std::vector<BilanSociete> creerDemo(const std::filesystem::path& dossier, std::uint64_t graine);
+std::vector<BilanDemo> creerDemo(const std::filesystem::path& dossier, std::uint64_t graine);
 
 // Connects to a company's database as the program does: its CHEMIN in the demo's list, then "\CONTACT.DTK".
 void connecterSociete(Connexion& dbsource, const std::filesystem::path& dossier, const std::string& societe);

@@ -77,7 +77,7 @@ public:
         bons_ = std::make_unique<EcritureBons>(base_);
     }
 
-    BilanSociete generer() {
+    BilanDemo generer() {
         referentiel();
         for (sys_days jour = kPremierJour; jour <= kDernierJour; jour += days{1})
             if (weekday{jour} != Sunday && !ferie(year_month_day{jour})) journee(jour);
@@ -591,8 +591,8 @@ private:
         {2025y / December / 17, false, &GenerateurSociete::entreeAnnoncee},
     };
 
-    BilanSociete bilan() const {
-        BilanSociete bilan{societe_.code, {}, static_cast<int>(negatifs_.size())};
+    BilanDemo bilan() const {
+        BilanDemo bilan{societe_.code, {}, static_cast<int>(negatifs_.size())};
         for (const auto& [table, lignes] : compte_) bilan.tables.push_back({table, lignes});
         for (const CompteTable& c : bons_->comptes()) bilan.tables.push_back(c);
         return bilan;
@@ -632,14 +632,14 @@ void creerListeSocietes(const std::string& fichier, const std::vector<SocieteLis
     lignes.vider();
 }
 
-std::vector<BilanSociete> creerDemo(const std::filesystem::path& dossier, std::uint64_t graine) {
+std::vector<BilanDemo> creerDemo(const std::filesystem::path& dossier, std::uint64_t graine) {
     const std::filesystem::path racine = std::filesystem::absolute(dossier);
     if (std::filesystem::exists(racine / kFichierSocietes))
         throw std::runtime_error("Le dossier " + racine.string() + " contient déjà une démonstration ; "
                                  "supprimez-le avant d'en créer une autre.");
     std::filesystem::create_directories(racine);
     std::vector<SocieteListee> liste;
-    std::vector<BilanSociete> bilans;
+    std::vector<BilanDemo> bilans;
     for (std::size_t i = 0; i < kSocietes.size(); ++i) {
         const SocieteDemo& societe = kSocietes[i];
         const std::string chemin = (racine / societe.dossier).string();

@@ -21,11 +21,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-void afficherBilan(const std::vector<BilanSociete>& bilans) {
+void afficherBilan(const std::vector<BilanDemo>& bilans) {
     std::vector<ColonneTableau> colonnes = {{"Table", false}};
     std::map<std::string, std::vector<std::string>> parTable;
     std::vector<std::string> ordre;
-    for (const BilanSociete& b : bilans) {
+    for (const BilanDemo& b : bilans) {
         colonnes.push_back({b.societe, true});
         for (const CompteTable& t : b.tables) {
             if (!parTable.count(t.table)) ordre.push_back(t.table);
@@ -38,7 +38,7 @@ void afficherBilan(const std::vector<BilanSociete>& bilans) {
         lignes.back().insert(lignes.back().end(), parTable[table].begin(), parTable[table].end());
     }
     std::vector<std::string> negatifs = {"(stocks passés en négatif)"};
-    for (const BilanSociete& b : bilans) negatifs.push_back(std::to_string(b.stocksNegatifs));
+    for (const BilanDemo& b : bilans) negatifs.push_back(std::to_string(b.stocksNegatifs));
     lignes.push_back(negatifs);
     imprimerTableau(std::cout, colonnes, lignes);
 }
@@ -63,7 +63,7 @@ int creer(const std::vector<std::string>& arguments) {
     if (dossier.empty()) throw ErreurUsage("dossier de la démonstration manquant");
 
     const auto debut = std::chrono::steady_clock::now();
-    const std::vector<BilanSociete> bilans = creerDemo(dossier, graine);
+    const std::vector<BilanDemo> bilans = creerDemo(dossier, graine);
     const std::chrono::duration<double> duree = std::chrono::steady_clock::now() - debut;
     afficherBilan(bilans);
     std::cout << "\nDémonstration créée dans " << std::filesystem::absolute(dossier).string() << " en "
