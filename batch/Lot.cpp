@@ -62,10 +62,10 @@ bool propreAUnProduit(const ErreurBase& erreur) {
 // While it lives, the replays queue their writes (see TForm1::ecritures); nothing queued outlives it.
 class EnBloc {
 public:
-    explicit EnBloc(TForm1& form1) : form1_(form1) { form1_.setEnBloc(true); }
+    explicit EnBloc(TForm1& form1) : form1_(form1) { form1_.rejeu.setEnBloc(true); }
     ~EnBloc() {
-        form1_.setEnBloc(false);
-        form1_.ecritures.vider();
+        form1_.rejeu.setEnBloc(false);
+        form1_.rejeu.ecritures.vider();
     }
     EnBloc(const EnBloc&) = delete;
     EnBloc& operator=(const EnBloc&) = delete;
@@ -379,21 +379,21 @@ void RecalculLot::passe(const std::vector<std::string>& codes, FenetreLot& fenet
         const std::vector<std::string> groupe(codes.begin() + static_cast<std::ptrdiff_t>(suivant),
                                               codes.begin() + static_cast<std::ptrdiff_t>(suivant + taille));
         surLeSujet("les produits " + groupe.front() + " à " + groupe.back(),
-                   [&] { form1_.lireProduits(groupe, magasin_); });
+                   [&] { form1_.rejeu.lireProduits(groupe, magasin_); });
         std::vector<BilanProduit> bilans;
         bool seul = false;  // the product after the group goes alone: its replay failed in the group
         for (const std::string& code : groupe) {
             // A product that reads a finished line written since the group was read, or a program full: the
             // group ends before it.
             if (!bilans.empty() &&
-                (form1_.lecturePerimee(code) || form1_.ecritures.taille() >= ProgrammeEcritures::kTailleBloc))
+                (form1_.rejeu.lecturePerimee(code) || form1_.rejeu.ecritures.taille() >= ProgrammeEcritures::kTailleBloc))
                 break;
             fenetre.produitCommence(code);
-            const std::size_t marque = form1_.ecritures.marque();
+            const std::size_t marque = form1_.rejeu.ecritures.marque();
             try {
                 bilans.push_back(rejouer(code, drapeau));
             } catch (const std::exception&) {
-                form1_.ecritures.revenirA(marque);
+                form1_.rejeu.ecritures.revenirA(marque);
                 seul = true;
                 break;
             }
@@ -432,13 +432,13 @@ BilanProduit RecalculLot::rejouer(const std::string& code, const std::string& dr
 void RecalculLot::envoyerGroupe(const std::vector<std::string>& codes, std::vector<BilanProduit> bilans,
                                 FenetreLot& fenetre, const std::string& drapeau, Validations& validations) {
     if (codes.empty()) return;
-    const bool plusieursBlocs = form1_.ecritures.taille() > ProgrammeEcritures::kTailleBloc;
+    const bool plusieursBlocs = form1_.rejeu.ecritures.taille() > ProgrammeEcritures::kTailleBloc;
     std::vector<std::int64_t> comptes;
     try {
         if (plusieursBlocs) validations.groupeCommence();
-        comptes = form1_.ecritures.envoyer();
+        comptes = form1_.rejeu.ecritures.envoyer();
     } catch (const ErreurBase& erreur) {
-        form1_.ecritures.vider();
+        form1_.rejeu.ecritures.vider();
         const std::string dernier = codes.size() > 1 ? codes.back() : std::string();
         if (fenetre.arretDemande()) {
             arrete_ = true;
@@ -448,7 +448,7 @@ void RecalculLot::envoyerGroupe(const std::vector<std::string>& codes, std::vect
             throw expliquerErreur(erreur, sujetGroupe(codes), validations.echec(codes.front(), dernier));
         if (plusieursBlocs) validations.groupeAnnule();
         // Nothing of the group landed: each product again, alone, meets its own failure, shown as it starts.
-        form1_.oublierCeQueLeRunSait();
+        form1_.rejeu.oublierCeQueLeRunSait();
         for (const std::string& code : codes) {
             fenetre.produitCommence(code);
             recalculer(code, drapeau, fenetre, validations);
@@ -480,17 +480,17 @@ void RecalculLot::recalculer(const std::string& code, const std::string& drapeau
             try {
                 // Started afresh with every attempt, as the product's writes are.
                 BilanProduit bilan = rejouer(code, drapeau);
-                resoudreComptes(bilan, form1_.ecritures.envoyer());
+                resoudreComptes(bilan, form1_.rejeu.ecritures.envoyer());
                 validations.produitRecalcule(std::move(bilan));
                 // Recalculated whole in the finished products' pass: no longer passed over.
                 if (bloque != bloques_.end()) bloques_.erase(bloque);
                 return;
             } catch (const ErreurBase& erreur) {
-                form1_.ecritures.vider();
+                form1_.rejeu.ecritures.vider();
                 const bool verrou = natureErreur(erreur) == NatureErreur::Verrou;
                 if (!verrou || (verrous_.attente == 0 && !verrous_.passerBloques)) throw;
                 validations.produitAnnule();
-                form1_.oublierCeQueLeRunSait();
+                form1_.rejeu.oublierCeQueLeRunSait();
                 if (std::chrono::steady_clock::now() - debut < std::chrono::seconds(verrous_.attente)) continue;
                 if (!verrous_.passerBloques) throw;
                 if (bloque == bloques_.end()) bloques_.push_back({magasin_, code, erreur.transactionConcurrente()});
@@ -499,7 +499,7 @@ void RecalculLot::recalculer(const std::string& code, const std::string& drapeau
             }
         }
     } catch (const ErreurBase& erreur) {
-        form1_.ecritures.vider();
+        form1_.rejeu.ecritures.vider();
         // A stop asked for while the product's statement would not end: it was cut short.
         if (fenetre.arretDemande()) {
             arrete_ = true;
@@ -507,7 +507,7 @@ void RecalculLot::recalculer(const std::string& code, const std::string& drapeau
         }
         throw expliquerErreur(erreur, sujet, validations.echec(code));
     } catch (const ErreurArithmetique& erreur) {
-        form1_.ecritures.vider();
+        form1_.rejeu.ecritures.vider();
         throw ErreurArithmetique("Le recalcul du produit " + code + " est impossible : " + erreur.what() + "\n" +
                                  validations.echec(code));
     }
@@ -522,7 +522,7 @@ void RecalculLot::preparer(FenetreLot& fenetre) {
 }
 
 void RecalculLot::preparerInstructions() {
-    form1_.preparerRecalcul();
+    form1_.rejeu.preparerRecalcul();
     datam_.entete.preparer();
     datam_.upprod.preparer();
     for (Executeur Tdatam::*prix : kPrixDesMarges) (datam_.*prix).preparer();
@@ -565,8 +565,8 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
         std::optional<SuiviTotaux> suivi;
         std::optional<SuiviValeursAvant> suiviAvant;
         if (!parmiLesMagasins_ || apercu_) {
-            suivi.emplace(form1_.totauxAJour);
-            suiviAvant.emplace(form1_.valeursAvant);
+            suivi.emplace(form1_.rejeu.totauxAJour);
+            suiviAvant.emplace(form1_.rejeu.valeursAvant);
         }
         std::optional<TransactionExplicite> transactionPropre;
         TransactionExplicite& transaction = transactionSociete_ ? *transactionSociete_

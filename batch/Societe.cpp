@@ -311,8 +311,8 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
         return bilan;
     }
 
-    const SuiviTotaux suivi(form1_.totauxAJour);
-    const SuiviValeursAvant suiviAvant(form1_.valeursAvant);
+    const SuiviTotaux suivi(form1_.rejeu.totauxAJour);
+    const SuiviValeursAvant suiviAvant(form1_.rejeu.valeursAvant);
     // Landing whole (validation lot): every store's work and the prices in one transaction, committed at the end.
     std::optional<TransactionExplicite> toutOuRien;
     if (validation.produits == 0) toutOuRien.emplace(datam_.dbsource, verrous_.attente);
@@ -331,7 +331,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
     };
     for (const std::vector<std::string>& groupe : bilan.groupes) {
         // The group's store runs keep their journals for the products they run again.
-        const SuiviJournaux journaux(form1_.journauxGardes);
+        const SuiviJournaux journaux(form1_.rejeu.journauxGardes);
         std::set<std::string> aRecalculer(groupe.begin(), groupe.end());
         // By store, the products whose incoming prices moved since its last run; a store not yet run runs whole.
         std::map<std::string, std::set<std::string>> bouges;
@@ -411,7 +411,7 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
                     PrixCroise& avant = prix[cle];
                     if (avant.valeurs == p.valeurs) continue;
                     ++passage.prixModifies;
-                    prixRecu(form1_.journauxGardes, p);
+                    prixRecu(form1_.rejeu.journauxGardes, p);
                     if (std::find(groupe.begin(), groupe.end(), p.destination) != groupe.end()) {
                         aRecalculer.insert(p.destination);
                         bouges[p.destination].insert(p.produit);

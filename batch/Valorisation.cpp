@@ -331,7 +331,7 @@ Valorisation valoriser(TForm1& form1, const std::string& societe, const DemandeV
                 // Read ahead by groups, each product's stock row and journal, with one statement a group.
                 if (i % kProduitsLusEnsemble == 0) {
                     sujet = "les produits du magasin " + magasin;
-                    form1.lireProduits({codes.begin() + static_cast<std::ptrdiff_t>(i),
+                    form1.rejeu.lireProduits({codes.begin() + static_cast<std::ptrdiff_t>(i),
                                         codes.begin() + static_cast<std::ptrdiff_t>(std::min(i + kProduitsLusEnsemble,
                                                                                              codes.size()))},
                                        magasin);

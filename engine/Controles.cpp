@@ -18,7 +18,10 @@ struct Vu {
 };
 
 // The kinds entered ahead of their day: entry vouchers and transfers.
-bool dateControlee(std::string_view piece) { return piece == "00BT" || piece == "10BE" || piece == "70BT"; }
+bool dateControlee(std::string_view piece) {
+    const GenreMouvement* genre = genreMouvement(piece);
+    return genre && genre->dateControlee;
+}
 
 // The values a check found.
 struct Constat {
@@ -55,7 +58,7 @@ const ControleMouvement kControlesMouvement[] = {
          return true;
      }},
     {Controle::TransfertSurLuiMeme,
-     [](const Vu& v, Constat&) { return v.ligne.PIECE == "70BT" && v.transfertsRecus.count(v.ligne.NUMBON) > 0; }},
+     [](const Vu& v, Constat&) { return v.ligne.PIECE == kTransfertEnvoye && v.transfertsRecus.count(v.ligne.NUMBON) > 0; }},
     {Controle::ProduitNonGere,
      [](const Vu& v, Constat& c) {
          if (!v.horsJournal || !v.horsJournal->gere) return false;
@@ -119,7 +122,7 @@ void ControleProduit::mouvement(const LigneMouvement& ligne, NulsMouvement nuls,
         a.texte = std::move(constat.texte);
         anomalies_.push_back(std::move(a));
     }
-    if (ligne.PIECE == "00BT") transfertsRecus_.insert(ligne.NUMBON);
+    if (ligne.PIECE == kTransfertRecu) transfertsRecus_.insert(ligne.NUMBON);
     ++rang_;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,20 +28,35 @@ inline constexpr std::string_view kConsommation = "50CO";
 inline constexpr std::string_view kBonSortie = "60BS";
 inline constexpr std::string_view kTransfertEnvoye = "70BT";
 
-// The ten of them; sorted as text, a day's incoming kinds come before its outgoing ones.
-inline constexpr std::array<std::string_view, 10> kCodesPiece = {
-    kTransfertRecu, kBonEntree,          kProduction,   kRetourClient, kRetourComposant,
-    kLivraison,     kLivraisonComposant, kConsommation, kBonSortie,    kTransfertEnvoye};
+// A kind of movement the journal reads: its piece code, what the operator calls it, whether it comes in (sorted
+// as text, a day's incoming codes come before its outgoing ones), whether its date is checked against the day of
+// the run (an entry or a transfer), and its branch of the journal's statement and of the statement of what the
+// journal leaves out. Adding a kind is adding one to the table, and its steps to the replay's.
+struct GenreMouvement {
+    std::string_view code;
+    std::string_view libelle;
+    bool entrant;
+    bool dateControlee;
+    const char* brancheJournal;
+    const char* brancheHorsJournal;
+};
+// The ten, in the order of the journal statement's branches.
+std::span<const GenreMouvement> genresMouvement();
+// The kind of a piece code; none for a code that is not one.
+const GenreMouvement* genreMouvement(std::string_view piece);
 
 // The incoming kinds: a day's come before its outgoing ones.
-inline bool estEntrant(std::string_view piece) { return piece < kLivraison; }
+inline bool estEntrant(std::string_view piece) {
+    const GenreMouvement* genre = genreMouvement(piece);
+    return genre && genre->entrant;
+}
 
 // The statement of the journal query PROD; parameters :mag and :prod, both text.
-extern const char* const kSqlJournal;
+const std::string& sqlJournal();
 // What the journal leaves out in a store (parameter :mag, text), every product at once, by product: the lines
 // it would replay but for their documents not being validated, read as it reads its rows, with the document's
 // VALIDE; and the products whose stock is not managed (only C_PRODUIT and GERE).
-extern const char* const kSqlHorsJournal;
+const std::string& sqlHorsJournal();
 
 // One row of the journal.
 struct LigneMouvement {
@@ -115,7 +131,7 @@ private:
         double qte, puht;
         std::int32_t numbon, ordre, ordre2;
         std::int32_t date;   // YYYYMMDD
-        std::uint8_t piece;  // its place in kCodesPiece
+        std::uint8_t piece;  // its place in the kinds' table
         bool qteNulle, puhtNul;
     };
     struct Journal {

@@ -160,7 +160,7 @@ void TFtransfert::rouvrirListeSocietes() {
 
 void TFtransfert::FormClose() {
     TForm1& Form1 = liens_->Form1;
-    for (Requete* liste : {&Form1.Modele, &Form1.produit, &Form1.PROD, &Form1.famille, &liens_->datam.socsource})
+    for (Requete* liste : {&Form1.Modele, &Form1.produit, &Form1.rejeu.PROD, &Form1.famille, &liens_->datam.socsource})
         liste->close();
     liens_->datam.societe.disconnect();
     liens_->datam.dbsource.disconnect();

@@ -107,7 +107,8 @@ TEST_F(DemoTest, LaMemeGraineDonneLesMemesBasesEtUneAutreGraineDAutres) {
 }
 
 TEST_F(DemoTest, LesDeuxSocietesSOuvrentCommeLeProgrammeEtLeProduitVedetteATousLesMouvements) {
-    const std::set<std::string> tousLesCodes(kCodesPiece.begin(), kCodesPiece.end());
+    std::set<std::string> tousLesCodes;
+    for (const GenreMouvement& genre : genresMouvement()) tousLesCodes.emplace(genre.code);
     const std::vector<std::tuple<std::string, std::string, std::string, std::string>> attendus = {
         {"DURAND", "durand", "1234", "OUI"}, {"LEMOINE", "lemoine", "", "NON"}};
     for (const auto& [societe, dossier, motDePasse, majPrixAchat] : attendus) {

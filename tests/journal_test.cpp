@@ -29,13 +29,13 @@ protected:
 
     std::vector<Attendu> journal(const std::string& produit, const std::string& magasin) {
         TForm1 form1(dbsource);
-        form1.PROD.setTexte("mag", magasin);
-        form1.PROD.setTexte("prod", produit);
-        form1.PROD.open();
-        LecteurJournal lecteur(form1.PROD);
+        form1.rejeu.PROD.setTexte("mag", magasin);
+        form1.rejeu.PROD.setTexte("prod", produit);
+        form1.rejeu.PROD.open();
+        LecteurJournal lecteur(form1.rejeu.PROD);
         std::vector<Attendu> lignes;
         LigneMouvement l;
-        for (; !form1.PROD.eof(); form1.PROD.next()) {
+        for (; !form1.rejeu.PROD.eof(); form1.rejeu.PROD.next()) {
             lecteur.lire(l);
             EXPECT_EQ(l.C_PRODUIT, produit);
             lignes.emplace_back(l.PIECE, l.QTE, l.PUHT, l.DATE_BON, l.NUMBON, l.ORDRE, l.ORDRE2);

@@ -573,10 +573,10 @@ TEST_F(TransfertTest, FermerPendantLAssistantFermeToutEtFinit) {
     demarrer();
     activer(code(""));
     ASSERT_TRUE(FMajTarifs->isVisible());
-    Form1->PROD.setTexte("prod", "PS1");
-    Form1->PROD.setTexte("mag", "MS1");
-    Form1->PROD.open();
-    std::vector<Requete*> listes{&Form1->Modele, &Form1->produit, &Form1->PROD, &Form1->famille, &datam->socsource};
+    Form1->rejeu.PROD.setTexte("prod", "PS1");
+    Form1->rejeu.PROD.setTexte("mag", "MS1");
+    Form1->rejeu.PROD.open();
+    std::vector<Requete*> listes{&Form1->Modele, &Form1->produit, &Form1->rejeu.PROD, &Form1->famille, &datam->socsource};
     for (Requete* l : listes) ASSERT_TRUE(l->active());
 
     QTimer::singleShot(0, Ftransfert.get(), [this] { Ftransfert->close(); });
