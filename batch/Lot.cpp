@@ -314,48 +314,56 @@ namespace {
 
 // Gives form1's product list the scope's statement (leaving it alone for every product); returns the tail of the
 // sub-select that names the scope's products in the store, for the finished products' pass.
+// A range of families or of products: its bounds as codes of that column, and its condition, which the scope's
+// product list and the finished products' sub-select both spell (the latter on the alias d. and after the store's
+// condition, spaced as it always was).
+struct Intervalle {
+    const char* quoi;      // in a message: "famille", "produit"
+    const char* colonne;   // of PRODUIT
+    const char* apresWhere;  // the sub-select's blanks after its "where"
+    std::string (*condition)(const std::string& alias, const std::string& debut, const std::string& fin);
+};
+constexpr Intervalle kFamilles{"famille", "FAMILLE", "  ", [](const std::string& d, const std::string& debut,
+                                                                const std::string& fin) {
+    return d + "famille between '" + debut + "' and  '" + fin + "'";
+}};
+constexpr Intervalle kProduits{"produit", "C_PRODUIT", " ", [](const std::string& d, const std::string& debut,
+                                                               const std::string& fin) {
+    return d + "c_produit >= '" + debut + "' and " + d + "c_produit <= '" + fin + "'";
+}};
+
+// The range's product list given to form1, and the tail of its finished products' sub-select.
+std::string ouvrirIntervalle(TForm1& form1, const Intervalle& intervalle, const std::string& magasin,
+                             const std::string& de, const std::string& a) {
+    verifierBornes(form1.dbsource, intervalle.quoi, "PRODUIT", intervalle.colonne, {de, a});
+    const std::string debut = codeSql(de), fin = codeSql(a);
+    ouvrirListe(form1.produit, "Select * from produit where gere='OUI' and " + intervalle.condition("", debut, fin));
+    return std::string(" from produit d inner join stock s on(s.c_produit=d.c_produit) where") +
+           intervalle.apresWhere + "s.codemagasin='" + codeSql(magasin) + "' and d.gere='OUI' and " +
+           intervalle.condition("d.", debut, fin);
+}
+
+// Gives form1's product list the scope's statement (leaving it alone for every product); returns the tail of the
+// sub-select that names the scope's products in the store, for the finished products' pass.
 std::string ouvrirPortee(TForm1& form1, const FenetreLot& fenetre, const std::string& magasin) {
-    std::string sousRequete = kSousRequeteTous;
-    const std::string mag = codeSql(magasin);
     switch (fenetre.Portee()) {
         case PorteeTous:
-            break;
-        case PorteeFamilles: {
-            verifierBornes(form1.dbsource, "famille", "PRODUIT", "FAMILLE",
-                           {fenetre.familleDebut(), fenetre.familleFin()});
-            const std::string debut = codeSql(fenetre.familleDebut());
-            const std::string fin = codeSql(fenetre.familleFin());
-            ouvrirListe(form1.produit, "Select * from produit where gere='OUI' and famille between '" + debut + "'" +
-                                           " and  " + "'" + fin + "'");
-            sousRequete = " from produit d inner join stock s on(s.c_produit=d.c_produit) where  "
-                          "s.codemagasin='" + mag + "'" + " and d.gere='OUI' and d.famille between " +
-                          "'" + debut + "'" + " and  " + "'" + fin + "'";
-            break;
-        }
-        case PorteeProduits: {
-            verifierBornes(form1.dbsource, "produit", "PRODUIT", "C_PRODUIT",
-                           {fenetre.produitDebut(), fenetre.produitFin()});
+            return kSousRequeteTous;
+        case PorteeFamilles:
+            return ouvrirIntervalle(form1, kFamilles, magasin, fenetre.familleDebut(), fenetre.familleFin());
+        case PorteeProduits:
             // Read before the list the product boxes pick from is closed.
-            const std::string debut = codeSql(fenetre.produitDebut());
-            const std::string fin = codeSql(fenetre.produitFin());
-            ouvrirListe(form1.produit, "Select * from produit where gere='OUI' and c_produit >= '" + debut + "'" +
-                                           " and c_produit <= " + "'" + fin + "'");
-            sousRequete = " from produit d inner join stock s on(s.c_produit=d.c_produit) where "
-                          "s.codemagasin='" + mag + "'" + " and d.gere='OUI' and d.c_produit >= " + "'" +
-                          debut + "'" + " and d.c_produit <= " + "'" + fin + "'";
-            break;
-        }
+            return ouvrirIntervalle(form1, kProduits, magasin, fenetre.produitDebut(), fenetre.produitFin());
         case PorteeBonEntree: {
             const std::string bon = std::to_string(numeroBonEntree(fenetre.numeroBon()));
             ouvrirListe(form1.produit, "Select distinct d.c_produit,p.d1_prod from d_entr d inner join produit p "
                                        "on(p.c_produit=d.c_produit) where p.gere='OUI' and d.numbon = " + bon);
-            sousRequete = std::string(" from d_entr d inner join produit po on(po.c_produit=d.c_produit)") +
-                          " inner join stock s on(s.c_produit=d.c_produit)" + " where s.codemagasin='" + mag + "'" +
-                          " and po.gere='OUI' and d.numbon = " + bon;
-            break;
+            return " from d_entr d inner join produit po on(po.c_produit=d.c_produit) inner join stock s "
+                   "on(s.c_produit=d.c_produit) where s.codemagasin='" + codeSql(magasin) +
+                   "' and po.gere='OUI' and d.numbon = " + bon;
         }
     }
-    return sousRequete;
+    return kSousRequeteTous;
 }
 
 }  // namespace

@@ -278,6 +278,192 @@ std::string decrireBilan(const BilanSociete& bilan) {
 
 RecalculSociete::RecalculSociete(Tdatam& datam, TForm1& form1) : datam_(datam), form1_(form1) {}
 
+// One run of the whole company: what it reads of the stores, its transaction when it lands whole, and the steps
+// it takes, group after group, round after round, store after store.
+class RecalculSociete::Execution {
+public:
+    Execution(RecalculSociete& recalcul, FenetreLot& fenetre, const ChoixSociete& choix, Validation validation)
+        : r_(recalcul), fenetre_(fenetre), choix_(choix), validation_(validation) {}
+
+    // The stores, the prices crossing between them and the finished products their components feed; the order
+    // of the groups.
+    void lireLiens() {
+        try {
+            noms_ = magasinsDeLaSociete(r_.datam_.dbsource);
+            prix_ = lirePrixCroises(r_.datam_.dbsource);
+            finisDe_ = lireFinisDesComposants(r_.datam_.dbsource);
+        } catch (const ErreurBase& erreur) {
+            throw expliquerErreur(erreur, "les magasins, les transferts et les productions entre eux");
+        }
+        bilan_.magasinPrix = magasinDesPrix(noms_, choix_.magasinPrix);
+        bilan_.magasinPrixParDefaut = choix_.magasinPrix.empty();
+        std::vector<std::string> magasins;
+        for (const auto& [code, nom] : noms_) magasins.push_back(code);
+        std::vector<LienMagasins> liens;
+        for (const auto& [cle, p] : prix_) liens.push_back({p.source, p.destination});
+        bilan_.groupes = ordreDesMagasins(magasins, liens);
+    }
+
+    // Every group in its order, then the product prices; the whole company's work committed at the end when it
+    // lands whole.
+    void recalculer() {
+        const SuiviTotaux suivi(r_.form1_.rejeu.totauxAJour);
+        const SuiviValeursAvant suiviAvant(r_.form1_.rejeu.valeursAvant);
+        if (validation_.produits == 0) toutOuRien_.emplace(r_.datam_.dbsource, r_.verrous_.attente);
+        for (const std::vector<std::string>& groupe : bilan_.groupes) recalculerGroupe(groupe);
+        try {
+            deriverPrix();
+        } catch (const std::exception&) {
+            rienNEstEnregistre();
+            throw;
+        }
+    }
+
+    BilanSociete& bilan() { return bilan_; }
+
+private:
+    // A group's stores in rounds, each round running the stores whose incoming prices moved, until none does.
+    struct Groupe {
+        const std::vector<std::string>& magasins;
+        std::set<std::string> aRecalculer;
+        // By store, the products whose incoming prices moved since its last run; a store not yet run runs whole.
+        std::map<std::string, std::set<std::string>> bouges;
+        std::map<std::string, std::vector<std::string>> finisDuMagasin;  // by store run once
+        std::set<std::string> enMouvement;  // the lines into the group its last round changed
+    };
+
+    void recalculerGroupe(const std::vector<std::string>& magasins) {
+        // The group's store runs keep their journals for the products they run again.
+        const SuiviJournaux journaux(r_.form1_.rejeu.journauxGardes);
+        Groupe groupe{magasins, {magasins.begin(), magasins.end()}, {}, {}, {}};
+        for (int tour = 1; !groupe.aRecalculer.empty(); ++tour) {
+            if (tour > choix_.toursMax) refuserTourDeTrop(groupe);
+            groupe.enMouvement.clear();
+            TourMagasins passage{tour, {}, 0};
+            for (const std::string& magasin : magasins)
+                if (groupe.aRecalculer.erase(magasin)) recalculerMagasin(groupe, magasin, passage);
+            bilan_.tours.push_back(passage);
+        }
+    }
+
+    // Past the cap: the lines the last round moved into the stores still to run, and why when they are
+    // transfers of a store to itself.
+    [[noreturn]] void refuserTourDeTrop(const Groupe& groupe) {
+        rienNEstEnregistre();
+        std::string lignes;
+        bool versLuiMeme = false;
+        for (const std::string& cle : groupe.enMouvement) {
+            const PrixCroise& p = prix_[cle];
+            if (!groupe.aRecalculer.count(p.destination)) continue;
+            lignes += "\n  " + cle + " (" + p.source + " → " + p.destination + ") : " + joindre(p.valeurs, ", ");
+            versLuiMeme = versLuiMeme || (p.transfert && p.source == p.destination);
+        }
+        const std::vector<std::string>& magasins = groupe.magasins;
+        throw ErreurTours((magasins.size() == 1 ? "Les prix du magasin " + magasins.front() + " vers lui-même"
+                                                : "Les prix entre les magasins " + magasins.front() + " à " +
+                                                      magasins.back()) +
+                          " bougent encore après " + std::to_string(choix_.toursMax) +
+                          " tours ; lignes encore en mouvement :" + lignes + (versLuiMeme ? kTransfertsSurEuxMemes : ""));
+    }
+
+    // One store's run in the round, then the prices it changed sending their destination stores round again.
+    void recalculerMagasin(Groupe& groupe, const std::string& magasin, TourMagasins& passage) {
+        const std::string ou = "au magasin " + magasin + " (tour " + std::to_string(passage.tour) + ")";
+        if (fenetre_.arretDemande()) {
+            r_.rapport_.arrete = true;
+            rienNEstEnregistre();
+            throw ErreurArret("Recalcul de tous les magasins arrêté à la demande avant de commencer " + ou +
+                              (bilan_.executions > 0 && !toutOuRien_ ? " : les magasins recalculés avant restent "
+                                                                       "enregistrés"
+                                                                     : " : rien n'est modifié") +
+                              " ; les prix des produits ne sont pas encore dérivés. Relancez le recalcul pour le "
+                              "terminer.");
+        }
+        passage.magasins.push_back(magasin);
+        ++bilan_.executions;
+        fenetre_.magasinCommence(passage.tour, magasin);
+        // Every store's run over every product, as a first run after start-up.
+        if (fenetre_.Portee() == PorteeTous) {
+            r_.form1_.produit.close();
+            r_.form1_.produit.setSql(kSqlProduitsDemarrage);
+            r_.form1_.produit.open();
+        }
+        FenetreMagasin fenetreMagasin(fenetre_, magasin, noms_.at(magasin));
+        RecalculLot lot(r_.datam_, r_.form1_);
+        lot.setValidation(validation_);
+        lot.setVerrous(r_.verrous_);
+        lot.setControles(r_.controles_);
+        lot.setParmiLesMagasins(magasin == bilan_.magasinPrix);
+        lot.setTransactionSociete(toutOuRien_ ? &*toutOuRien_ : nullptr);
+        if (const auto finis = groupe.finisDuMagasin.find(magasin); finis != groupe.finisDuMagasin.end()) {
+            lot.setARefaire(aRefaire(groupe.bouges[magasin], finisDe_));
+            lot.setProduitsFinis(finis->second);
+        }
+        groupe.bouges.erase(magasin);
+        const std::string avant = resteAvant() + ".\n";
+        try {
+            lot.appliquer(fenetreMagasin);
+        } catch (const ErreurArret& arret) {
+            ajouter(r_.rapport_, lot.rapport());
+            r_.rapport_.arrete = true;
+            rienNEstEnregistre();
+            throw ErreurArret("Recalcul de tous les magasins arrêté à la demande " + ou + avant + arret.what());
+        } catch (const std::exception& erreur) {
+            ajouter(r_.rapport_, lot.rapport());
+            rienNEstEnregistre();
+            throw std::runtime_error("Recalcul de tous les magasins arrêté " + ou + avant + erreur.what());
+        }
+        ajouter(r_.rapport_, lot.rapport());
+        groupe.finisDuMagasin.emplace(magasin, lot.produitsFinis());
+        for (auto& [cle, p] : lirePrixCroises(r_.datam_.dbsource, magasin)) {
+            PrixCroise& ancien = prix_[cle];
+            if (ancien.valeurs == p.valeurs) continue;
+            ++passage.prixModifies;
+            prixRecu(r_.form1_.rejeu.journauxGardes, p);
+            if (std::find(groupe.magasins.begin(), groupe.magasins.end(), p.destination) != groupe.magasins.end()) {
+                groupe.aRecalculer.insert(p.destination);
+                groupe.bouges[p.destination].insert(p.produit);
+                groupe.enMouvement.insert(cle);
+            }
+            ancien = std::move(p);
+        }
+    }
+
+    // The product prices from one store, once; then the whole company's work, when it lands whole.
+    void deriverPrix() {
+        RecalculLot prixFinaux(r_.datam_, r_.form1_);
+        prixFinaux.setTransactionSociete(toutOuRien_ ? &*toutOuRien_ : nullptr);
+        prixFinaux.setVerrous(r_.verrous_);
+        prixFinaux.prixDepuis(bilan_.magasinPrix);
+        r_.rapport_.prixBloques = prixFinaux.prixBloques();
+        if (toutOuRien_) validerToutOuRien(*toutOuRien_);
+    }
+
+    // What stays of the stores run before the one that stops.
+    std::string resteAvant() const {
+        if (toutOuRien_) return " ; rien de ce recalcul n'est enregistré (validation en un seul lot)";
+        return bilan_.executions > 1 ? " ; les magasins recalculés avant restent enregistrés"
+                                     : " ; c'était le premier magasin du recalcul";
+    }
+    // A run landing whole that does not reach its end leaves nothing committed: its report holds no product.
+    void rienNEstEnregistre() {
+        if (!toutOuRien_) return;
+        r_.rapport_.produits.clear();
+        r_.rapport_.bloques.clear();
+    }
+
+    RecalculSociete& r_;
+    FenetreLot& fenetre_;
+    const ChoixSociete& choix_;
+    Validation validation_;
+    BilanSociete bilan_;
+    std::map<std::string, std::string> noms_;
+    PrixCroises prix_;
+    std::map<std::string, std::set<std::string>> finisDe_;
+    // Landing whole (validation lot): every store's work and the prices in one transaction, committed at the end.
+    std::optional<TransactionExplicite> toutOuRien_;
+};
+
 BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete& choix, Validation validation) {
     rapport_ = Rapport();
     rapport_.societe = datam_.socsource.texte("SOCIETE");
@@ -285,155 +471,15 @@ BilanSociete RecalculSociete::appliquer(FenetreLot& fenetre, const ChoixSociete&
     rapport_.complet = false;
     rapport_.controles = controles_.has_value();
     recalculFait_ = false;
-    std::map<std::string, std::string> noms;
-    PrixCroises prix;
-    std::map<std::string, std::set<std::string>> finisDe;
-    try {
-        noms = magasinsDeLaSociete(datam_.dbsource);
-        prix = lirePrixCroises(datam_.dbsource);
-        finisDe = lireFinisDesComposants(datam_.dbsource);
-    } catch (const ErreurBase& erreur) {
-        throw expliquerErreur(erreur, "les magasins, les transferts et les productions entre eux");
-    }
-    BilanSociete bilan;
-    bilan.magasinPrix = magasinDesPrix(noms, choix.magasinPrix);
-    bilan.magasinPrixParDefaut = choix.magasinPrix.empty();
-    std::vector<std::string> magasins;
-    for (const auto& [code, nom] : noms) magasins.push_back(code);
-    std::vector<LienMagasins> liens;
-    for (const auto& [cle, p] : prix) liens.push_back({p.source, p.destination});
-    bilan.groupes = ordreDesMagasins(magasins, liens);
-
+    Execution execution(*this, fenetre, choix, validation);
+    execution.lireLiens();
     recalculFait_ = fenetre.confirmer("Etes vous sûr de vouloir recalculer le pmup et la qte pour les produits choisi  "
                                       "Dans tous les magasins?");
     if (!recalculFait_) {
         fenetre.reponduNon("rien n'est recalculé ni modifié.");
-        return bilan;
+        return execution.bilan();
     }
-
-    const SuiviTotaux suivi(form1_.rejeu.totauxAJour);
-    const SuiviValeursAvant suiviAvant(form1_.rejeu.valeursAvant);
-    // Landing whole (validation lot): every store's work and the prices in one transaction, committed at the end.
-    std::optional<TransactionExplicite> toutOuRien;
-    if (validation.produits == 0) toutOuRien.emplace(datam_.dbsource, verrous_.attente);
-    TransactionExplicite* const transaction = toutOuRien ? &*toutOuRien : nullptr;
-    // What stays of the stores run before the one that stops.
-    const auto resteAvant = [&] {
-        if (toutOuRien) return std::string(" ; rien de ce recalcul n'est enregistré (validation en un seul lot)");
-        return bilan.executions > 1 ? std::string(" ; les magasins recalculés avant restent enregistrés")
-                                    : std::string(" ; c'était le premier magasin du recalcul");
-    };
-    // A run landing whole that does not reach its end leaves nothing committed: its report holds no product.
-    const auto rienNEstEnregistre = [&] {
-        if (!toutOuRien) return;
-        rapport_.produits.clear();
-        rapport_.bloques.clear();
-    };
-    for (const std::vector<std::string>& groupe : bilan.groupes) {
-        // The group's store runs keep their journals for the products they run again.
-        const SuiviJournaux journaux(form1_.rejeu.journauxGardes);
-        std::set<std::string> aRecalculer(groupe.begin(), groupe.end());
-        // By store, the products whose incoming prices moved since its last run; a store not yet run runs whole.
-        std::map<std::string, std::set<std::string>> bouges;
-        std::map<std::string, std::vector<std::string>> finisDuMagasin;  // by store run once
-        std::set<std::string> enMouvement;  // the lines into the group its last round changed
-        for (int tour = 1; !aRecalculer.empty(); ++tour) {
-            if (tour > choix.toursMax) {
-                rienNEstEnregistre();
-                std::string lignes;
-                bool versLuiMeme = false;
-                for (const std::string& cle : enMouvement)
-                    if (aRecalculer.count(prix[cle].destination)) {
-                        lignes += "\n  " + cle + " (" + prix[cle].source + " → " + prix[cle].destination +
-                                  ") : " + joindre(prix[cle].valeurs, ", ");
-                        versLuiMeme = versLuiMeme || (prix[cle].transfert && prix[cle].source == prix[cle].destination);
-                    }
-                throw ErreurTours((groupe.size() == 1 ? "Les prix du magasin " + groupe.front() + " vers lui-même"
-                                                      : "Les prix entre les magasins " + groupe.front() + " à " +
-                                                            groupe.back()) +
-                                  " bougent encore après " + std::to_string(choix.toursMax) +
-                                  " tours ; lignes encore en mouvement :" + lignes +
-                                  (versLuiMeme ? kTransfertsSurEuxMemes : ""));
-            }
-            enMouvement.clear();
-            TourMagasins passage{tour, {}, 0};
-            for (const std::string& magasin : groupe) {
-                if (!aRecalculer.erase(magasin)) continue;
-                const std::string ou = "au magasin " + magasin + " (tour " + std::to_string(tour) + ")";
-                if (fenetre.arretDemande()) {
-                    rapport_.arrete = true;
-                    rienNEstEnregistre();
-                    throw ErreurArret("Recalcul de tous les magasins arrêté à la demande avant de commencer " + ou +
-                                      (bilan.executions > 0 && !toutOuRien ? " : les magasins recalculés avant "
-                                                                             "restent enregistrés"
-                                                                           : " : rien n'est modifié") +
-                                      " ; les prix des produits ne sont pas encore dérivés. Relancez le recalcul "
-                                      "pour le terminer.");
-                }
-                passage.magasins.push_back(magasin);
-                ++bilan.executions;
-                fenetre.magasinCommence(tour, magasin);
-                // Every store's run over every product, as a first run after start-up.
-                if (fenetre.Portee() == PorteeTous) {
-                    form1_.produit.close();
-                    form1_.produit.setSql(kSqlProduitsDemarrage);
-                    form1_.produit.open();
-                }
-                FenetreMagasin fenetreMagasin(fenetre, magasin, noms.at(magasin));
-                RecalculLot lot(datam_, form1_);
-                lot.setValidation(validation);
-                lot.setVerrous(verrous_);
-                lot.setControles(controles_);
-                lot.setParmiLesMagasins(magasin == bilan.magasinPrix);
-                lot.setTransactionSociete(transaction);
-                if (const auto finis = finisDuMagasin.find(magasin); finis != finisDuMagasin.end()) {
-                    lot.setARefaire(aRefaire(bouges[magasin], finisDe));
-                    lot.setProduitsFinis(finis->second);
-                }
-                bouges.erase(magasin);
-                const std::string avant = resteAvant() + ".\n";
-                try {
-                    lot.appliquer(fenetreMagasin);
-                } catch (const ErreurArret& arret) {
-                    ajouter(rapport_, lot.rapport());
-                    rapport_.arrete = true;
-                    rienNEstEnregistre();
-                    throw ErreurArret("Recalcul de tous les magasins arrêté à la demande " + ou + avant + arret.what());
-                } catch (const std::exception& erreur) {
-                    ajouter(rapport_, lot.rapport());
-                    rienNEstEnregistre();
-                    throw std::runtime_error("Recalcul de tous les magasins arrêté " + ou + avant + erreur.what());
-                }
-                ajouter(rapport_, lot.rapport());
-                finisDuMagasin.emplace(magasin, lot.produitsFinis());
-                // The prices this run changed send their destination stores of the group round again.
-                for (auto& [cle, p] : lirePrixCroises(datam_.dbsource, magasin)) {
-                    PrixCroise& avant = prix[cle];
-                    if (avant.valeurs == p.valeurs) continue;
-                    ++passage.prixModifies;
-                    prixRecu(form1_.rejeu.journauxGardes, p);
-                    if (std::find(groupe.begin(), groupe.end(), p.destination) != groupe.end()) {
-                        aRecalculer.insert(p.destination);
-                        bouges[p.destination].insert(p.produit);
-                        enMouvement.insert(cle);
-                    }
-                    avant = std::move(p);
-                }
-            }
-            bilan.tours.push_back(passage);
-        }
-    }
-    RecalculLot prixFinaux(datam_, form1_);
-    prixFinaux.setTransactionSociete(transaction);
-    prixFinaux.setVerrous(verrous_);
-    try {
-        prixFinaux.prixDepuis(bilan.magasinPrix);
-        rapport_.prixBloques = prixFinaux.prixBloques();
-        if (toutOuRien) validerToutOuRien(*toutOuRien);
-    } catch (const std::exception&) {
-        rienNEstEnregistre();
-        throw;
-    }
+    execution.recalculer();
     rapport_.complet = true;
-    return bilan;
+    return execution.bilan();
 }

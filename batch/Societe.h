@@ -85,6 +85,8 @@ public:
     bool recalculFait() const { return recalculFait_; }
 
 private:
+    class Execution;
+
     Tdatam& datam_;
     TForm1& form1_;
     Verrous verrous_;
