@@ -566,10 +566,10 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
     if (fenetre.arretDemande()) throw ErreurArret("Recalcul arrêté à la demande avant de commencer : rien n'est modifié.");
     recalculFait_ = oui;
     {
-        // A preview's writes go with it, and the totals and lines' values before it that it knows of; a store's
-        // run in a whole company's run follows them with the company's.
         // The replays' writes queued and sent by groups of products for the whole of the passes.
         const EnBloc enBloc(form1_);
+        // A preview's writes go with it, and the totals and lines' values before it that it knows of; a store's
+        // run in a whole company's run follows them with the company's.
         std::optional<SuiviTotaux> suivi;
         std::optional<SuiviValeursAvant> suiviAvant;
         if (!parmiLesMagasins_ || apercu_) {
@@ -581,44 +581,7 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
                                                                 : transactionPropre.emplace(datam_.dbsource, verrous_.attente);
         Validations validations(transaction, validation_, apercu_, transactionSociete_ != nullptr,
                                 verrous_.attente > 0 || verrous_.passerBloques, enregistres_);
-        if (oui) {
-            std::vector<std::string> produits;
-            std::string drapeau;
-            surLeSujet(kListeProduits, [&] {
-                produits = parmi(codesDe(form1_.produit), aRefaire_ ? &aRefaire_->premierePasse : nullptr);
-                fenetre.passeCommence(1, static_cast<int>(produits.size()));
-                fenetre.produitsRestants(static_cast<int>(produits.size()));
-                datam_.entete.open();
-                drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
-            });
-            horsJournal_.clear();
-            if (controles_)
-                surLeSujet("les lignes que le recalcul laisse de côté",
-                           [&] { horsJournal_ = form1_.LireHorsJournal(magasin_); });
-            passe(produits, fenetre, drapeau, validations);
-            // A preview writes nothing: it announces nothing as done.
-            if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup effectuée !");
-
-            std::vector<std::string> finis;
-            surLeSujet("la liste des produits finis", [&] {
-                if (produitsFinisDonnes_) {
-                    produitsFinis_ = *produitsFinisDonnes_;
-                } else {
-                    niveau1.open();
-                    produitsFinis_ = codesDe(niveau1);
-                }
-                finis = parmi(produitsFinis_, aRefaire_ ? &aRefaire_->secondePasse : nullptr);
-            });
-            if (!finis.empty()) {
-                if (!apercu_)
-                    fenetre.informer("Quelque produits ont contribué à la production .Reclaculer le Pmup pour les "
-                                     "produits finis");
-                fenetre.passeCommence(2, static_cast<int>(finis.size()));
-                fenetre.produitsRestants(static_cast<int>(finis.size()));
-                passe(finis, fenetre, drapeau, validations);
-                if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup Pour les produits finis  effectuée !");
-            }
-        }
+        if (oui) passes(fenetre, validations);
         validations.passesTerminees();
         if (apercu_) {
             // What a preview computed is all there is to keep; its writes go with the transaction.
@@ -627,17 +590,57 @@ void RecalculLot::executerPasses(FenetreLot& fenetre) {
             complet_ = true;
             return;
         }
-        try {
-            if (prixEnFin_) deriverPrix(magasin_, transaction);
-            validations.toutRecalcule();
-        } catch (const ErreurBase& erreur) {
-            throw expliquerErreur(erreur, "les prix des produits",
-                                  validation_.produits == 0 ? "Rien de ce recalcul n'a été enregistré."
-                                                            : "Les coûts recalculés sont enregistrés, pas les prix.");
-        }
+        terminerParLesPrix(transaction, validations);
     }
     complet_ = true;
     surLeSujet(kListeProduits, [this] { finir(); });
+}
+
+void RecalculLot::passes(FenetreLot& fenetre, Validations& validations) {
+    std::vector<std::string> produits;
+    std::string drapeau;
+    surLeSujet(kListeProduits, [&] {
+        produits = parmi(codesDe(form1_.produit), aRefaire_ ? &aRefaire_->premierePasse : nullptr);
+        fenetre.passeCommence(1, static_cast<int>(produits.size()));
+        fenetre.produitsRestants(static_cast<int>(produits.size()));
+        datam_.entete.open();
+        drapeau = datam_.entete.texte("MAJPRIXACHATPRODUIT");
+    });
+    horsJournal_.clear();
+    if (controles_)
+        surLeSujet("les lignes que le recalcul laisse de côté", [&] { horsJournal_ = form1_.LireHorsJournal(magasin_); });
+    passe(produits, fenetre, drapeau, validations);
+    // A preview writes nothing: it announces nothing as done.
+    if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup effectuée !");
+
+    std::vector<std::string> finis;
+    surLeSujet("la liste des produits finis", [&] {
+        if (produitsFinisDonnes_) {
+            produitsFinis_ = *produitsFinisDonnes_;
+        } else {
+            niveau1.open();
+            produitsFinis_ = codesDe(niveau1);
+        }
+        finis = parmi(produitsFinis_, aRefaire_ ? &aRefaire_->secondePasse : nullptr);
+    });
+    if (finis.empty()) return;
+    if (!apercu_)
+        fenetre.informer("Quelque produits ont contribué à la production .Reclaculer le Pmup pour les produits finis");
+    fenetre.passeCommence(2, static_cast<int>(finis.size()));
+    fenetre.produitsRestants(static_cast<int>(finis.size()));
+    passe(finis, fenetre, drapeau, validations);
+    if (!apercu_) fenetre.passeTerminee("Mise à Jour des pmup Pour les produits finis  effectuée !");
+}
+
+void RecalculLot::terminerParLesPrix(TransactionExplicite& transaction, Validations& validations) {
+    try {
+        if (prixEnFin_) deriverPrix(magasin_, transaction);
+        validations.toutRecalcule();
+    } catch (const ErreurBase& erreur) {
+        throw expliquerErreur(erreur, "les prix des produits",
+                              validation_.produits == 0 ? "Rien de ce recalcul n'a été enregistré."
+                                                        : "Les coûts recalculés sont enregistrés, pas les prix.");
+    }
 }
 
 const Historique* RecalculLot::rejeuApercu(const std::string& produit) const {

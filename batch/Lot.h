@@ -168,6 +168,10 @@ private:
     void executerPasses(FenetreLot& fenetre);
     // Prepares every statement the run executes, before anything is written.
     void preparerInstructions();
+    // The products' pass, then the finished products' pass over those the products' production documents name.
+    void passes(FenetreLot& fenetre, Validations& validations);
+    // The price statements that end a store's run, and the commit of what is left.
+    void terminerParLesPrix(TransactionExplicite& transaction, Validations& validations);
     // Recalculates the products in order, counting down.
     void passe(const std::vector<std::string>& codes, FenetreLot& fenetre, const std::string& drapeau,
                Validations& validations);

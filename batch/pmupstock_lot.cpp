@@ -176,64 +176,59 @@ int valoriserStock(const OptionsLot& options, TForm1& form1) {
     return avecAnomalies(options, kSucces, anomalies);
 }
 
-int executer(const OptionsLot& options) {
-    Reglages reglages;
+// The settings file: a job meant for a server must not run on local files because its settings are unreadable.
+Reglages lireReglagesDuLot() {
     try {
-        reglages = lireReglages(dossierVeridoru(dossierExecutable()));
+        return lireReglages(dossierVeridoru(dossierExecutable()));
     } catch (const ErreurReglages& erreur) {
-        // Run on local files instead, a job meant for a server would change the wrong databases.
         throw std::runtime_error(std::string("Fichier de paramètres illisible ou incorrect : le recalcul n'est pas lancé.\n") +
                                  erreur.what());
     }
-    const std::string& adresse = reglages.adresse;
-    const Validation validation = options.validation.value_or(reglages.validation);
-    std::string erreurListe;
-    Tdatam datam(adresse, [&](const std::exception& e) { erreurListe = e.what(); }, options.delaiConnexion);
-    if (!erreurListe.empty()) throw std::runtime_error(erreurListe);
+}
+
+// The company list and its company chosen, their calls to the server bounded.
+void ouvrirListe(Tdatam& datam, const OptionsLot& options) {
     // A statement waiting for another user's row waits that long more (and a second, see TransactionExplicite).
     for (Connexion* connexion : {&datam.societe, &datam.dbsource})
         connexion->setDelaiInstruction(options.delaiInstruction + options.verrous.attente +
                                        (options.verrous.attente > 0 ? 1 : 0));
     if (!datam.socsource.locate("SOCIETE", options.societe))
         throw ErreurChoix("société inconnue : " + options.societe);
-
-    if (!options.enregistrement.empty()) {
+    if (!options.enregistrement.empty())
         datam.dbsource.setObservateur(std::make_shared<EnregistreurFichier>(options.enregistrement));
-    }
+}
 
-    TForm1 form1(datam.dbsource);
+// The company opened as Activer opens it; false when its access code is refused, which is said.
+bool ouvrirSocieteGardee(Tdatam& datam, const std::string& adresse, TForm1& form1, const OptionsLot& options) {
     ouvrirSociete(datam.socsource, adresse, form1);
     if (!codeAccepte(form1.pass, "") && !codeAccepte(form1.pass, lireCode(options.codeStdin))) {
         std::string message = kMessageCodeRefuse;
         message.replace(message.find('\r'), 1, "\n");
         std::fprintf(stderr, "%s\n", message.c_str());
-        return kCodeRefuse;
+        return false;
     }
     form1.pass.close();
+    return true;
+}
 
-    ChoixLot choix = options.choix;
-    if (options.valorisation) return valoriserStock(options, form1);
-    if (options.tousMagasins) return recalculer(options, datam, form1, choix, validation);
-
-    if (!form1.Modele.locate("CODEMAGASIN", choix.magasin))
-        throw ErreurChoix("magasin inconnu dans la société " + options.societe + " : " + choix.magasin);
-    choix.nomMagasin = form1.Modele.texte("MAGASIN");
-    if (!options.historique.empty()) {
-        const std::optional<ReglesControle> regles = controles(options);
-        HistoriqueProduit historique;
-        try {
-            historique = chargerHistorique(form1, options.historique, choix.magasin, nullptr, regles ? &*regles : nullptr);
-        } catch (const ErreurSaisie& erreur) {
-            throw ErreurChoix(erreur.what());
-        }
-        std::ostringstream texte;
-        imprimerHistorique(texte, historique);
-        std::fputs(texte.str().c_str(), stdout);
-        return avecAnomalies(options, kSucces, static_cast<int>(historique.historique.bilan.anomalies.size()));
+// A product's history in the store, printed.
+int afficherHistorique(const OptionsLot& options, TForm1& form1, const ChoixLot& choix) {
+    const std::optional<ReglesControle> regles = controles(options);
+    HistoriqueProduit historique;
+    try {
+        historique = chargerHistorique(form1, options.historique, choix.magasin, nullptr, regles ? &*regles : nullptr);
+    } catch (const ErreurSaisie& erreur) {
+        throw ErreurChoix(erreur.what());
     }
-    if (!options.apercu) return recalculer(options, datam, form1, choix, validation);
+    std::ostringstream texte;
+    imprimerHistorique(texte, historique);
+    std::fputs(texte.str().c_str(), stdout);
+    return avecAnomalies(options, kSucces, static_cast<int>(historique.historique.bilan.anomalies.size()));
+}
 
-    // A preview: its table on the standard output, its progress beside it.
+// A preview: its table on the standard output, its progress beside it.
+int afficherApercu(const OptionsLot& options, Tdatam& datam, TForm1& form1, const ChoixLot& choix,
+                   Validation validation) {
     RecalculLot lot(datam, form1);
     lot.setValidation(validation);
     lot.setVerrous(options.verrous);
@@ -263,6 +258,27 @@ int executer(const OptionsLot& options) {
         return kProduitsBloques;
     }
     return avecAnomalies(options, kSucces, totaux(rapport).anomalies);
+}
+
+int executer(const OptionsLot& options) {
+    const Reglages reglages = lireReglagesDuLot();
+    const Validation validation = options.validation.value_or(reglages.validation);
+    std::string erreurListe;
+    Tdatam datam(reglages.adresse, [&](const std::exception& e) { erreurListe = e.what(); }, options.delaiConnexion);
+    if (!erreurListe.empty()) throw std::runtime_error(erreurListe);
+    ouvrirListe(datam, options);
+    TForm1 form1(datam.dbsource);
+    if (!ouvrirSocieteGardee(datam, reglages.adresse, form1, options)) return kCodeRefuse;
+
+    ChoixLot choix = options.choix;
+    if (options.valorisation) return valoriserStock(options, form1);
+    if (options.tousMagasins) return recalculer(options, datam, form1, choix, validation);
+    if (!form1.Modele.locate("CODEMAGASIN", choix.magasin))
+        throw ErreurChoix("magasin inconnu dans la société " + options.societe + " : " + choix.magasin);
+    choix.nomMagasin = form1.Modele.texte("MAGASIN");
+    if (!options.historique.empty()) return afficherHistorique(options, form1, choix);
+    if (options.apercu) return afficherApercu(options, datam, form1, choix, validation);
+    return recalculer(options, datam, form1, choix, validation);
 }
 
 }  // namespace

@@ -467,25 +467,11 @@ void Rejeu::rejouerEnGardant(Historique& historique, const std::string& codeProd
 }
 
 BilanProduit Rejeu::rejouer(const std::string& codeProduit, const std::string& codeMagasin,
-                             const std::string& majPrixAchat, Ecriture ecriture, const Observateur& apresChaqueLigne,
-                             ControleProduit* controle) {
-    // What was read ahead for it, or what it reads now.
-    std::optional<LectureProduit> luAvant;
-    if (const auto lu = lus_.find(codeProduit); lu != lus_.end() && codeMagasin == magasinLu_) {
-        luAvant = std::move(lu->second);
-        lus_.erase(lu);
-    }
+                            const std::string& majPrixAchat, Ecriture ecriture, const Observateur& apresChaqueLigne,
+                            ControleProduit* controle) {
+    std::optional<LectureProduit> luAvant = prendreLu(codeProduit, codeMagasin);
     const LigneStock stock = luAvant ? luAvant->stock : lireStock(codeProduit, codeMagasin);
-
-    etat_.Qte = Montant::aQuatreDecimales(stock.qteDebut);
-    etat_.Pmup = Montant::aDeuxDecimales(stock.pmup);
-    etat_.AncPmup = Montant::aDeuxDecimales(stock.pmup);
-    ouverture_ = etat_;
-    if (controle) controle->ouverture(etat_);
-    BilanProduit bilan;
-    bilan.code = codeProduit;
-    bilan.coutAvant = stock.puht;
-    bilan.quantiteBase = stock.qteStock;
+    BilanProduit bilan = ouvrir(codeProduit, stock, controle);
 
     // The purchase price follows the incoming movements: the last one's price is the one that stays.
     const bool suiviPrixAchat = majPrixAchat == "OUI";
@@ -502,32 +488,72 @@ BilanProduit Rejeu::rejouer(const std::string& codeProduit, const std::string& c
         if (apresChaqueLigne) apresChaqueLigne(lu.ligne, etat_);
         if (controle) controle->mouvement(lu.ligne, lu.nuls, avant, etat_);
     };
+    // The journal kept from the product's last run in a company run, read ahead, or read now.
     std::vector<MouvementLu> lignes;
     if (garde && journauxGardes.lire(codeMagasin, codeProduit, lignes)) {
         for (const MouvementLu& lu : lignes) rejouerLigne(lu);
-    } else if (luAvant) {
-        for (const MouvementLu& lu : luAvant->lignes) rejouerLigne(lu);
-        if (garde) lignes = std::move(luAvant->lignes);
     } else {
-        PROD.close();
-        PROD.setTexte("prod", codeProduit);
-        PROD.setTexte("mag", codeMagasin);
-        PROD.open();
-        const LecteurJournal lecteur(PROD);
-        for (; !PROD.eof(); PROD.next()) {
-            lecteur.lire(lu_.ligne);
-            lu_.nuls = lecteur.nuls();
-            rejouerLigne(lu_);
-            if (garde) lignes.push_back(lu_);
-        }
+        if (luAvant)
+            lignes = std::move(luAvant->lignes);
+        else
+            lignes = lireJournal(codeProduit, codeMagasin);
+        for (const MouvementLu& lu : lignes) rejouerLigne(lu);
     }
+
     bilan.coutApres = etat_.Pmup.versReel();
     bilan.quantiteRecalculee = etat_.Qte.versReel();
     if (controle)
         bilan.anomalies = controle->fin(bilan.coutAvant, stock.trouvee ? std::optional(bilan.quantiteBase) : std::nullopt,
                                         etat_);
     if (ecriture == Ecriture::Rien) return bilan;
+    ecrireFin(codeProduit, codeMagasin, prixAchat, bilan);
+    if (garde) {
+        if (auto apres = journalApres(*this, std::move(lignes), ecrits))
+            journauxGardes.garder(codeMagasin, codeProduit, *apres);
+        else
+            journauxGardes.oublier(codeMagasin, codeProduit);
+    }
+    return bilan;
+}
 
+std::optional<LectureProduit> Rejeu::prendreLu(const std::string& codeProduit, const std::string& codeMagasin) {
+    const auto lu = lus_.find(codeProduit);
+    if (lu == lus_.end() || codeMagasin != magasinLu_) return std::nullopt;
+    LectureProduit lecture = std::move(lu->second);
+    lus_.erase(lu);
+    return lecture;
+}
+
+BilanProduit Rejeu::ouvrir(const std::string& codeProduit, const LigneStock& stock, ControleProduit* controle) {
+    etat_.Qte = Montant::aQuatreDecimales(stock.qteDebut);
+    etat_.Pmup = Montant::aDeuxDecimales(stock.pmup);
+    etat_.AncPmup = Montant::aDeuxDecimales(stock.pmup);
+    ouverture_ = etat_;
+    if (controle) controle->ouverture(etat_);
+    BilanProduit bilan;
+    bilan.code = codeProduit;
+    bilan.coutAvant = stock.puht;
+    bilan.quantiteBase = stock.qteStock;
+    return bilan;
+}
+
+std::vector<MouvementLu> Rejeu::lireJournal(const std::string& codeProduit, const std::string& codeMagasin) {
+    PROD.close();
+    PROD.setTexte("prod", codeProduit);
+    PROD.setTexte("mag", codeMagasin);
+    PROD.open();
+    std::vector<MouvementLu> lignes;
+    const LecteurJournal lecteur(PROD);
+    for (; !PROD.eof(); PROD.next()) {
+        MouvementLu& lu = lignes.emplace_back();
+        lecteur.lire(lu.ligne);
+        lu.nuls = lecteur.nuls();
+    }
+    return lignes;
+}
+
+void Rejeu::ecrireFin(const std::string& codeProduit, const std::string& codeMagasin,
+                      const std::optional<double>& prixAchat, BilanProduit& bilan) {
     if (prixAchat) {
         UPPRODPA.setReel("p", *prixAchat);
         UPPRODPA.setTexte("c_produit", codeProduit);
@@ -539,11 +565,4 @@ BilanProduit Rejeu::rejouer(const std::string& codeProduit, const std::string& c
     upstock.setReel("p", etat_.Pmup.versReel());
     upstock.setReel("ap", etat_.AncPmup.versReel());
     executerEtCompter(*this, upstock, bilan);
-    if (garde) {
-        if (auto apres = journalApres(*this, std::move(lignes), ecrits))
-            journauxGardes.garder(codeMagasin, codeProduit, *apres);
-        else
-            journauxGardes.oublier(codeMagasin, codeProduit);
-    }
-    return bilan;
 }

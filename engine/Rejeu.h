@@ -291,15 +291,21 @@ private:
     void rejouerEnGardant(Historique& historique, const std::string& codeProduit, const std::string& codeMagasin,
                           const std::string& majPrixAchat, Ecriture ecriture, ControleProduit* controle);
 
-    // The stock row of the product in the store, read by stockdeb.
+    // The steps of a replay: what was read ahead for the product in the store, if anything (taken); the stock row
+    // read by stockdeb; the state it opens on; the journal read by PROD; the stock row's and purchase price's
+    // writes that end it.
+    std::optional<LectureProduit> prendreLu(const std::string& codeProduit, const std::string& codeMagasin);
     LigneStock lireStock(const std::string& codeProduit, const std::string& codeMagasin);
+    BilanProduit ouvrir(const std::string& codeProduit, const LigneStock& stock, ControleProduit* controle);
+    std::vector<MouvementLu> lireJournal(const std::string& codeProduit, const std::string& codeMagasin);
+    void ecrireFin(const std::string& codeProduit, const std::string& codeMagasin,
+                   const std::optional<double>& prixAchat, BilanProduit& bilan);
     // The statement that reads products ahead, its text made from the stock and journal statements as prepared.
     void preparerLecture();
     std::string texteLectureGroupee();
 
     EtatCout etat_;
     EtatCout ouverture_;
-    MouvementLu lu_;
     bool enBloc_ = false;
     Requete lecture_{dbsource};
     std::string magasinLu_;
