@@ -183,15 +183,13 @@ void ajouter(Rapport& total, const Rapport& execution) {
 
 }  // namespace
 
-std::vector<std::vector<std::string>> ordreDesMagasins(const std::vector<std::string>& magasins,
-                                                      const std::vector<LienMagasins>& liens) {
-    std::vector<std::string> codes = magasins;
-    std::sort(codes.begin(), codes.end());
-    std::map<std::string, std::set<std::string>> suivants;
-    for (const LienMagasins& lien : liens)
-        if (lien.source != lien.destination) suivants[lien.source].insert(lien.destination);
+namespace {
 
-    // The groups: stores that reach each other (strongly connected, Tarjan's walk).
+using Suivants = std::map<std::string, std::set<std::string>>;
+
+// The groups: stores that reach each other (strongly connected, Tarjan's walk), each sorted by code.
+std::vector<std::vector<std::string>> groupesDeMagasins(const std::vector<std::string>& codes,
+                                                        Suivants& suivants) {
     std::map<std::string, int> indice, remonte;
     std::vector<std::string> pile;
     std::set<std::string> surLaPile;
@@ -223,9 +221,13 @@ std::vector<std::vector<std::string>> ordreDesMagasins(const std::vector<std::st
     };
     for (const std::string& m : codes)
         if (!indice.count(m)) visiter(m);
+    return groupes;
+}
 
-    // The groups in the order of the links: a group once every group feeding it is placed, the smallest
-    // code first among those ready.
+// The groups in the order of the links: a group once every group feeding it is placed, the smallest code first
+// among those ready.
+std::vector<std::vector<std::string>> ordonnerGroupes(const std::vector<std::vector<std::string>>& groupes,
+                                                      const Suivants& suivants) {
     std::map<std::string, std::size_t> groupeDe;
     for (std::size_t g = 0; g < groupes.size(); ++g)
         for (const std::string& m : groupes[g]) groupeDe[m] = g;
@@ -247,6 +249,18 @@ std::vector<std::vector<std::string>> ordreDesMagasins(const std::vector<std::st
         ordre.push_back(groupes[choisi]);
     }
     return ordre;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> ordreDesMagasins(const std::vector<std::string>& magasins,
+                                                      const std::vector<LienMagasins>& liens) {
+    std::vector<std::string> codes = magasins;
+    std::sort(codes.begin(), codes.end());
+    Suivants suivants;
+    for (const LienMagasins& lien : liens)
+        if (lien.source != lien.destination) suivants[lien.source].insert(lien.destination);
+    return ordonnerGroupes(groupesDeMagasins(codes, suivants), suivants);
 }
 
 std::map<std::string, std::string> magasinsDeLaSociete(Connexion& base) {
