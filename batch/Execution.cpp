@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "BaseSqlite.h"
 #include "Explication.h"
 #include "USTOCK.h"
 #include "base.h"
@@ -16,6 +17,40 @@ FichierRapport prendreRapport(const DemandeExecution& demande, const std::string
     } catch (const ErreurRapport& erreur) {
         throw ErreurSaisie(std::string(erreur.what()) + " Le recalcul n'est pas lancé : rien n'est modifié.");
     }
+}
+
+// The scope as the list of runs shows it.
+std::string texteDePortee(const FenetreLot& fenetre) {
+    switch (fenetre.Portee()) {
+        case PorteeTous: return "tous les produits";
+        case PorteeFamilles: return "familles " + fenetre.familleDebut() + " à " + fenetre.familleFin();
+        case PorteeProduits: return "produits " + fenetre.produitDebut() + " à " + fenetre.produitFin();
+        case PorteeBonEntree: return "bon d'entrée " + fenetre.numeroBon();
+    }
+    return {};
+}
+
+// Where the run's undo file goes: beside its report, or in the reports' folder for a report that goes to a device
+// or a pipe; and what it says of the run.
+std::pair<std::filesystem::path, EnteteAnnulation> preparerAnnulation(const FichierRapport& rapport, Tdatam& datam,
+                                                                      const std::string& societe,
+                                                                      const std::string& magasin,
+                                                                      const std::string& portee) {
+    std::error_code code;
+    const auto etat = std::filesystem::status(rapport.chemin(), code);
+    const bool ordinaire = code || !std::filesystem::exists(etat) || std::filesystem::is_regular_file(etat);
+    const std::time_t quand = std::time(nullptr);
+    EnteteAnnulation entete;
+    entete.societe = societe;
+    entete.base = datam.dbsource.database();
+    entete.magasin = magasin;
+    entete.portee = portee;
+    char debut[32];
+    std::tm local{};
+    localtime_r(&quand, &local);
+    std::strftime(debut, sizeof debut, "%Y-%m-%d %H:%M:%S", &local);
+    entete.debut = debut;
+    return {cheminAnnulation(ordinaire ? rapport.chemin() : cheminRapportParDefaut(societe, magasin, quand)), entete};
 }
 
 FinExecution finDe(const std::exception& erreur) {
@@ -44,11 +79,18 @@ IssueExecution executerRecalcul(Tdatam& datam, TForm1& form1, RecalculLot& lot, 
     IssueExecution issue;
     const std::string societe = datam.socsource.texte("SOCIETE");
     std::optional<FichierRapport> fichier;
+    std::optional<ReleveAnnulation> releve;
+    // What the run overwrites is kept from its first write.
+    const auto garderAnnulation = [&](const std::string& magasin, const std::string& portee) {
+        auto [chemin, entete] = preparerAnnulation(*fichier, datam, societe, magasin, portee);
+        releve.emplace(datam.dbsource, form1.rejeu, std::move(chemin), std::move(entete));
+    };
     if (demande.tousMagasins) {
         RecalculSociete recalcul(datam, form1);
         recalcul.setVerrous(demande.verrous);
         recalcul.setControles(demande.controles);
         fichier.emplace(prendreRapport(demande, societe, "tous"));
+        garderAnnulation("tous", "tous les magasins");
         executer(
             issue, [&] { issue.bilan = recalcul.appliquer(fenetre, demande.societe, demande.validation); },
             [&] { return recalcul.recalculFait(); });
@@ -60,17 +102,28 @@ IssueExecution executerRecalcul(Tdatam& datam, TForm1& form1, RecalculLot& lot, 
         lot.setControles(demande.controles);
         lot.preparer(fenetre);
         fichier.emplace(prendreRapport(demande, societe, fenetre.codeMagasin()));
+        garderAnnulation(fenetre.codeMagasin(), texteDePortee(fenetre));
         executer(issue, [&] { lot.executer(fenetre); }, [&] { return lot.recalculFait(); });
         if (issue.recalculFait) issue.rapport = lot.rapport();
     }
-    if (!issue.recalculFait) return issue;
-    issue.totaux = totaux(issue.rapport);
+    std::optional<FichierAnnulation> annulation = std::move(releve->fichier());
+    releve.reset();
+    if (annulation) issue.cheminAnnulation = annulation->chemin().string();
+    if (issue.recalculFait) {
+        issue.totaux = totaux(issue.rapport);
+        try {
+            fichier->ecrire(issue.rapport);
+            issue.cheminRapport = fichier->chemin().string();
+            issue.rapportRemplace = fichier->remplace();
+        } catch (const ErreurRapport& erreur) {
+            issue.erreurRapport = erreur.what();
+        }
+    }
     try {
-        fichier->ecrire(issue.rapport);
-        issue.cheminRapport = fichier->chemin().string();
-        issue.rapportRemplace = fichier->remplace();
-    } catch (const ErreurRapport& erreur) {
-        issue.erreurRapport = erreur.what();
+        if (annulation && !issue.cheminRapport.empty()) annulation->setRapport(issue.cheminRapport);
+        if (annulation) annulation->fermer();
+    } catch (const ErreurSqlite&) {
+        // What the run kept of its commits is in the file already; the report's name is only a note.
     }
     return issue;
 }

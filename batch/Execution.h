@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Annulation.h"
 #include "Lot.h"
 #include "Rapport.h"
 #include "Societe.h"
@@ -34,6 +35,7 @@ struct IssueExecution {
     TotauxRapport totaux;
     std::optional<BilanSociete> bilan;  // the whole company's order of the stores and rounds
     std::string cheminRapport;          // the report written; empty when none is
+    std::string cheminAnnulation;       // the file that takes the run back (see Annulation.h)
     bool rapportRemplace = false;       // it took the place of a file of that name
     std::string erreurRapport;          // why the report due is not written
     std::string erreur;                 // why the run stopped

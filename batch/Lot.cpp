@@ -431,6 +431,7 @@ BilanProduit RecalculLot::rejouer(const std::string& code, const std::string& dr
         controle.emplace(*controles_, code, horsJournal == horsJournal_.end() ? nullptr : &horsJournal->second);
     }
     ControleProduit* const controleProduit = controle ? &*controle : nullptr;
+    if (TemoinEcritures* temoin = datam_.dbsource.temoin(); temoin && !apercu_) temoin->unite(code);
     Historique rejeuPerdu;
     return apercu_ ? form1_.ApercuProduit(code, magasin_, suivi, sansRejeux_ ? rejeuPerdu : rejeux_[code],
                                           controleProduit)
@@ -706,11 +707,14 @@ void RecalculLot::deriverPrix(const std::string& magasin, TransactionExplicite& 
 }
 
 void RecalculLot::recalculerPrix(const std::string& magasin) {
+    TemoinEcritures* const temoin = datam_.dbsource.temoin();
+    if (temoin) temoin->avantMiseAJourEnsemble();
     if (datam_.entete.texte("MAJPRIXACHATPRODUIT") == "NON") {
         datam_.upprod.setTexte("mag", magasin);
         datam_.upprod.execute();
     }
     for (Executeur Tdatam::*prix : kPrixDesMarges) (datam_.*prix).execute();
+    if (temoin) temoin->apresMiseAJourEnsemble();
 }
 
 void RecalculLot::finir() {

@@ -101,8 +101,22 @@ void verifierValorisation(const OptionsLot& options) {
                           "--validation, --attente, --passer-bloques, --prix-depuis ou --tours-max");
 }
 
+// Taking a run back names its company and stores in its file: only the options of the question and of locks go
+// with it.
+bool verifierAnnulation(const OptionsLot& options) {
+    if (options.annuler.empty()) return false;
+    for (const std::string& nom : options.donnees)
+        if (nom != "--annuler" && nom != "--societe" && nom != "--apercu" && nom != "--oui" && nom != "--code-stdin" &&
+            nom != "--attente" && nom != "--passer-bloques" && nom != "--delai-connexion" &&
+            nom != "--delai-instruction" && nom != "--enregistrer")
+            throw ErreurUsage("--annuler reprend la société, le magasin et la portée du recalcul annulé : " + nom +
+                              " ne s'emploie pas avec lui");
+    return true;
+}
+
 // The options that go together, and those that do not.
 void verifierEnsemble(const OptionsLot& options) {
+    if (verifierAnnulation(options)) return;
     if (options.societe.empty()) throw ErreurUsage("--societe est obligatoire");
     verifierValorisation(options);
     if (options.tousMagasins) {
@@ -238,6 +252,18 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
          "chacun des douze mois jusqu'à --au (le dernier étant ce jour), au total et par\n"
          "famille",
          [](OptionsLot& o, const std::string&) { o.parMois = true; }},
+        {"--annuler", "FICHIER",
+         "annule un recalcul : FICHIER est son fichier d'annulation (.annulation), ou\n"
+         "son rapport, à côté duquel il est. Les valeurs d'avant le recalcul sont\n"
+         "remises produit par produit, chacun entier, là où tout ce que le recalcul a\n"
+         "écrit pour le produit y est encore ; un produit changé depuis est laissé et\n"
+         "nommé. Demande confirmation (--oui) ; avec --apercu, dit ce qui serait\n"
+         "rétabli et laissé sans rien écrire ; --attente et --passer-bloques comme\n"
+         "pour un recalcul",
+         [](OptionsLot& o, const std::string& v) {
+             if (v.empty()) throw ErreurUsage("--annuler attend un fichier");
+             o.annuler = v;
+         }},
         {"--controles", nullptr,
          "contrôle les mouvements pendant le recalcul, l'aperçu ou l'historique, sans\n"
          "rien changer de ce qui est calculé ou écrit : prix ou quantité d'entrée nuls,\n"
@@ -278,11 +304,12 @@ const std::vector<DescriptionOption>& descriptionsOptions() {
 
 const std::vector<DescriptionSortie>& descriptionsSorties() {
     static const std::vector<DescriptionSortie> sorties = {
-        {kSucces, "recalcul terminé, aperçu, historique ou valorisation affiché"},
+        {kSucces, "recalcul ou annulation terminé, aperçu, historique ou valorisation affiché"},
         {kEchec, "erreur (la base, ou un serveur sans réponse au-delà de --delai-instruction) : le recalcul\n"
                  "s'est arrêté, le message dit ce qui reste enregistré"},
         {kUsage, "mauvais usage, société, magasin ou produit inconnu, code trop long, fichier du rapport\n"
-                 "impossible à créer, ou pas de réponse à la confirmation (fin de l'entrée) : rien n'est modifié"},
+                 "impossible à créer, fichier d'annulation illisible, endommagé, d'une autre société ou d'une\n"
+                 "version plus récente, ou pas de réponse à la confirmation (fin de l'entrée) : rien n'est modifié"},
         {kCodeRefuse, "mot de passe de la société refusé"},
         {kPrixInstables, "prix entre magasins encore en mouvement après --tours-max tours"},
         {kArrete,
@@ -296,7 +323,8 @@ const std::vector<DescriptionSortie>& descriptionsSorties() {
         {kProduitsBloques,
          "recalcul terminé sauf les produits passés (--passer-bloques), bloqués par un autre utilisateur,\n"
          "ou sauf les prix des produits quand l'un d'eux l'est : laissés tels quels ; relancer le recalcul\n"
-         "quand ils sont libérés les recalcule et dérive les prix"},
+         "quand ils sont libérés les recalcule et dérive les prix. Annulation (--annuler) : des produits\n"
+         "changés depuis le recalcul, ou bloqués, sont laissés tels quels et nommés"},
     };
     return sorties;
 }
@@ -305,7 +333,8 @@ const TexteAide& texteAide() {
     static const TexteAide aide = {
         {"--societe CODE --magasin CODE [options]", "--societe CODE --magasin CODE --apercu [options]",
          "--societe CODE --magasin CODE --historique PRODUIT", "--societe CODE --tous-magasins [options]",
-         "--societe CODE --magasin CODE --valorisation [--au JJ/MM/AAAA] [--par-mois] [options]"},
+         "--societe CODE --magasin CODE --valorisation [--au JJ/MM/AAAA] [--par-mois] [options]",
+         "--annuler FICHIER [--apercu] [--oui]"},
         "Recalcule le PMUP des produits d'un magasin d'une société, comme le bouton Appliquer de l'assistant,\n"
         "puis les prix d'achat et de vente, et écrit le rapport de ce qui a changé, produit par produit.",
         "L'adresse du serveur est lue dans le fichier Veridoru.txt à côté de l'exécutable s'il y est, sinon dans\n"

@@ -27,6 +27,7 @@ struct OptionsLot {
     bool valorisation = false;
     std::string au;  // the day valued, AAAA-MM-JJ; empty: today
     bool parMois = false;
+    std::string annuler;  // the undo file (or the report beside it) of the run to take back
     bool tousMagasins = false;
     ChoixSociete societeEntiere;
     bool codeStdin = false;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Acces.h"
+#include "Annulation.h"
 #include "Anomalies.h"
 #include "Execution.h"
 #include "OptionsLot.h"
@@ -260,8 +261,60 @@ int afficherApercu(const OptionsLot& options, Tdatam& datam, TForm1& form1, cons
     return avecAnomalies(options, kSucces, totaux(rapport).anomalies);
 }
 
+// Taking a run back: its file read before anything is opened, then its company, the same database.
+int annuler(OptionsLot options, const Reglages& reglages) {
+    std::optional<FichierAnnulation> fichier;
+    try {
+        fichier.emplace(ouvrirFichierAnnulation(options.annuler));
+    } catch (const ErreurFichierAnnulation& erreur) {
+        throw ErreurChoix(erreur.what());
+    }
+    const EnteteAnnulation& run = fichier->entete();
+    if (!options.societe.empty() && options.societe != run.societe)
+        throw ErreurChoix("ce fichier d'annulation est celui d'un recalcul de la société " + run.societe + ", pas de " +
+                          options.societe + " : rien n'est modifié");
+    options.societe = run.societe;
+    std::string erreurListe;
+    Tdatam datam(reglages.adresse, [&](const std::exception& e) { erreurListe = e.what(); }, options.delaiConnexion);
+    if (!erreurListe.empty()) throw std::runtime_error(erreurListe);
+    ouvrirListe(datam, options);
+    TForm1 form1(datam.dbsource);
+    if (!ouvrirSocieteGardee(datam, reglages.adresse, form1, options)) return kCodeRefuse;
+    if (datam.dbsource.database() != run.base)
+        throw ErreurChoix("la société " + run.societe + " est aujourd'hui dans la base " + datam.dbsource.database() +
+                          ", le recalcul de ce fichier a écrit dans " + run.base + " : rien n'est modifié");
+    DemandeAnnulation demande;
+    demande.fichier = fichier->chemin();
+    demande.apercu = options.apercu;
+    demande.verrous = options.verrous;
+    ChoixLot choix;
+    choix.oui = options.choix.oui;
+    choix.magasin = run.magasin;
+    TerminalLot fenetre(choix, stdout, isatty(STDOUT_FILENO), datam.dbsource.annulation());
+    IssueAnnulation issue;
+    try {
+        issue = annulerRecalcul(datam, *fichier, fenetre, demande);
+    } catch (const ErreurSaisie& erreur) {
+        fenetre.finirLigne();
+        throw ErreurChoix(erreur.what());
+    } catch (...) {
+        fenetre.finirLigne();
+        throw;
+    }
+    fenetre.finirLigne();
+    const int statut = issue.arrete                                  ? kArrete
+                       : !issue.erreur.empty()                       ? kEchec
+                       : !issue.laisses.empty() || !issue.bloques.empty() ? kProduitsBloques
+                                                                     : kSucces;
+    std::fflush(stdout);
+    std::fputs(imprimable(texteAnnulation(issue, options.apercu)).c_str(), statut == kSucces ? stdout : stderr);
+    ecrituresTerminees(statut);
+    return statut;
+}
+
 int executer(const OptionsLot& options) {
     const Reglages reglages = lireReglagesDuLot();
+    if (!options.annuler.empty()) return annuler(options, reglages);
     const Validation validation = options.validation.value_or(reglages.validation);
     std::string erreurListe;
     Tdatam datam(reglages.adresse, [&](const std::exception& e) { erreurListe = e.what(); }, options.delaiConnexion);
@@ -297,6 +350,7 @@ int main(int argc, char** argv) {
             return kSucces;
         }
         const bool ecrit = !options.apercu && options.historique.empty() && !options.valorisation;
+        // Taking a run back asks its question as a run does.
         if (ecrit && !options.choix.oui && (options.codeStdin || !isatty(STDIN_FILENO)))
             throw ErreurUsage("pas de terminal pour confirmer le recalcul : ajoutez --oui");
         return executer(options);

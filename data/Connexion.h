@@ -11,6 +11,7 @@
 
 #include "FinTransaction.h"
 #include "Observateur.h"
+#include "Temoin.h"
 #include "Poignees.h"
 
 // How long an attachment waits for a server that does not answer, in seconds, unless told otherwise.
@@ -83,6 +84,10 @@ public:
     void setObservateur(std::shared_ptr<Observateur> observateur) { observateur_ = std::move(observateur); }
     Observateur* observateur() const { return observateur_.get(); }
 
+    // Told of the writes and commits of the connection (see TemoinEcritures); not owned.
+    void setTemoin(TemoinEcritures* temoin) { temoin_ = temoin; }
+    TemoinEcritures* temoin() const { return temoin_; }
+
     bool transactionExplicite() const { return explicite_ != nullptr; }
 
     // For the statements, queries and explicit transactions of the connection.
@@ -113,6 +118,7 @@ private:
     Transaction* explicite_ = nullptr;
     AvisFinTransaction finTransaction_;
     std::shared_ptr<Observateur> observateur_;
+    TemoinEcritures* temoin_ = nullptr;
 };
 
 // True when the attachment string names no server: the database is opened by this machine's embedded engine

@@ -20,6 +20,7 @@ public:
     Executeur& operator=(const Executeur&) = delete;
 
     void setTexte(std::string_view nom, std::string_view valeur) { parametres_.setTexte(nom, valeur); }
+    void setOctets(std::string_view nom, std::string octets) { parametres_.setOctets(nom, std::move(octets)); }
     void setEntier(std::string_view nom, std::int32_t valeur) { parametres_.setEntier(nom, valeur); }
     void setReel(std::string_view nom, double valeur) { parametres_.setReel(nom, valeur); }
     void setNul(std::string_view nom) { parametres_.setNul(nom); }

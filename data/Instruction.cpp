@@ -395,6 +395,15 @@ std::string Instruction::texte(const char* ligne, int colonne) const {
     }
 }
 
+std::string Instruction::octets(const char* ligne, int colonne) const {
+    if (estNul(ligne, colonne)) return {};
+    const Colonne& c = colonnes_[static_cast<std::size_t>(colonne)];
+    const char* p = ligne + c.donnees;
+    if (c.type == SQL_TEXT) return std::string(p, static_cast<std::size_t>(c.longueur));
+    if (c.type == SQL_VARYING) return std::string(p + 2, lire<unsigned short>(p));
+    return texte(ligne, colonne);
+}
+
 double Instruction::reel(const char* ligne, int colonne) const {
     if (estNul(ligne, colonne)) return 0;
     const Colonne& c = colonnes_[static_cast<std::size_t>(colonne)];

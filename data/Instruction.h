@@ -58,6 +58,7 @@ public:
     const std::vector<char>& ligne() const { return ligne_; }
     bool estNul(const char* ligne, int colonne) const;
     std::string texte(const char* ligne, int colonne) const;  // UTF-8; NULL reads ""
+    std::string octets(const char* ligne, int colonne) const;  // a text's bytes as stored; NULL reads ""
     double reel(const char* ligne, int colonne) const;        // NULL reads 0
     std::int32_t entier(const char* ligne, int colonne) const;
 

@@ -136,6 +136,7 @@ std::size_t ProgrammeEcritures::ajouter(const Executeur& executeur, bool compter
     std::size_t genre = 0;
     while (genre < liste_.size() && liste_[genre] != &executeur) ++genre;
     if (genre == liste_.size()) throw ErreurBase("Instruction absente de la liste du programme d'écritures");
+    if (TemoinEcritures* temoin = connexion_.temoin()) temoin->ecritureAjoutee(executeur);
     char tete[32];
     std::snprintf(tete, sizeof tete, "%03zu%c", genre + 1, compter ? '1' : '0');
     Entree entree{tete, compter};
@@ -162,6 +163,7 @@ void ProgrammeEcritures::revenirA(std::size_t marque) {
 void ProgrammeEcritures::vider() { revenirA(0); }
 
 std::vector<std::int64_t> ProgrammeEcritures::envoyer() {
+    if (TemoinEcritures* temoin = connexion_.temoin(); temoin && !entrees_.empty()) temoin->avantEnvoi();
     std::vector<std::int64_t> comptes;
     std::vector<Entree> entrees;
     entrees.swap(entrees_);
@@ -185,4 +187,105 @@ std::vector<std::int64_t> ProgrammeEcritures::envoyer() {
         debut = fin;
     }
     return comptes;
+}
+
+ProgrammeLectures::ProgrammeLectures(Connexion& connexion) : connexion_(connexion), bloc_(connexion) {
+    bloc_.setDiscrete(true);
+    bloc_.setUnidirectionnel(true);
+}
+
+std::size_t ProgrammeLectures::inscrire(std::string sql, std::size_t colonnes, bool avecCleLigne) {
+    if (colonnes == 0 || colonnes > kColonnesAuPlus) throw ErreurBase("Lecture groupée de " + std::to_string(colonnes) + " colonnes");
+    auto requete = std::make_unique<Requete>(connexion_, std::move(sql));
+    requete->setDiscrete(true);
+    liste_.push_back({std::move(requete), colonnes, avecCleLigne});
+    return liste_.size() - 1;
+}
+
+void ProgrammeLectures::preparer() {
+    if (bloc_.preparee()) return;
+    for (Inscrite& inscrite : liste_) inscrite.requete->preparer();
+    bloc_.setSql(texteBloc());
+    bloc_.preparer();
+}
+
+std::string ProgrammeLectures::texteBloc() const {
+    std::string declarations, branches, retours;
+    for (std::size_t c = 1; c <= kColonnesAuPlus; ++c)
+        retours += ", V" + std::to_string(c) + " DOUBLE PRECISION";
+    for (std::size_t g = 0; g < liste_.size(); ++g) {
+        const Instruction& instruction = liste_[g].requete->instruction();
+        const std::string prefixe = nomVariable(g + 1, 1);
+        std::string branche;
+        for (std::size_t i = 0; i < instruction.nombreParametres(); ++i) {
+            const std::string variable = prefixe + std::to_string(i + 1);
+            declarations += "DECLARE VARIABLE " + variable + " " + declarationSql(instruction.typeParametre(i)) + ";\n";
+            branche += lecture(variable, instruction.typeParametre(i));
+        }
+        std::string dans;
+        for (std::size_t c = 1; c <= liste_[g].colonnes; ++c) dans += std::string(c > 1 ? ", " : "") + ":V" + std::to_string(c);
+        if (liste_[g].avecCleLigne)
+            dans += ", :D";
+        else
+            branche += "      D = NULL;\n";
+        branche += "      FOR " + avecVariables(instruction.sql(), prefixe) + "\n      INTO " + dans + " DO SUSPEND;\n";
+        branches += std::string(g ? "    ELSE " : "    ") + "IF (K = " + std::to_string(g + 1) + ") THEN\n    BEGIN\n" +
+                    branche + "    END\n";
+    }
+    return "EXECUTE BLOCK (PROG VARCHAR(32000) CHARACTER SET NONE = :PROG)\n"
+           "RETURNS (L INTEGER" + retours + ", D CHAR(8) CHARACTER SET OCTETS)\n"
+           "AS\n"
+           "DECLARE VARIABLE I INTEGER;\n"
+           "DECLARE VARIABLE K INTEGER;\n"
+           "DECLARE VARIABLE G CHAR(1) CHARACTER SET NONE;\n"
+           "DECLARE VARIABLE N INTEGER;\n"
+           "DECLARE VARIABLE T VARCHAR(999) CHARACTER SET NONE;\n" +
+           declarations +
+           "BEGIN\n"
+           "  I = 1;\n"
+           "  L = -1;\n"
+           "  WHILE (I <= CHAR_LENGTH(PROG)) DO\n"
+           "  BEGIN\n"
+           "    K = CAST(SUBSTRING(PROG FROM I FOR 3) AS INTEGER);\n"
+           "    I = I + 3;\n"
+           "    L = L + 1;\n" +
+           branches +
+           "  END\n"
+           "END";
+}
+
+void ProgrammeLectures::ajouter(std::size_t instruction, const Parametres& valeurs) {
+    const Instruction& lue = liste_.at(instruction).requete->instruction();
+    char tete[32];
+    std::snprintf(tete, sizeof tete, "%03zu", instruction + 1);
+    std::string octets = tete;
+    for (std::size_t i = 0; i < lue.nombreParametres(); ++i)
+        octets += champ(lue.typeParametre(i), valeurs.valeur(lue.nomParametre(i)));
+    entrees_.push_back(std::move(octets));
+}
+
+std::vector<ProgrammeLectures::Ligne> ProgrammeLectures::lire() {
+    std::vector<Ligne> lignes;
+    std::vector<std::string> entrees;
+    entrees.swap(entrees_);
+    for (std::size_t debut = 0; debut < entrees.size();) {
+        std::string programme;
+        std::size_t fin = debut;
+        while (fin < entrees.size() && (fin == debut || programme.size() + entrees[fin].size() <= ProgrammeEcritures::kTailleBloc))
+            programme += entrees[fin++];
+        bloc_.close();
+        bloc_.setOctets("prog", std::move(programme));
+        bloc_.open();
+        for (; !bloc_.eof(); bloc_.next()) {
+            Ligne ligne{debut + static_cast<std::size_t>(bloc_.entier(0)), {}, {}};
+            for (std::size_t c = 1; c <= kColonnesAuPlus; ++c)
+                ligne.valeurs.push_back(bloc_.estNul(static_cast<int>(c)) ? std::nullopt
+                                                                        : std::optional(bloc_.reel(static_cast<int>(c))));
+            ligne.cleLigne = bloc_.octets(static_cast<int>(kColonnesAuPlus) + 1);
+            lignes.push_back(std::move(ligne));
+        }
+        bloc_.close();
+        debut = fin;
+    }
+    return lignes;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,4 +56,46 @@ private:
     std::vector<Entree> entrees_;
     std::size_t taille_ = 0;
     std::size_t comptes_ = 0;  // counts asked for since the last envoyer()
+};
+
+// Selects sent to the server together, the reading counterpart of ProgrammeEcritures: each statement of a fixed
+// list ("select c1, ..., cn from ... where ...", its columns numbers) is queued with values for its parameters;
+// lire() has an EXECUTE BLOCK prepared once per attachment run them in that order and gives back every row each
+// returned, tagged with its place in the queue, its columns as doubles (a scaled column's value comes back as
+// the double nearest to it, which written back to the column gives the same value).
+class ProgrammeLectures {
+public:
+    static constexpr std::size_t kColonnesAuPlus = 8;
+    explicit ProgrammeLectures(Connexion& connexion);
+    ProgrammeLectures(const ProgrammeLectures&) = delete;
+    ProgrammeLectures& operator=(const ProgrammeLectures&) = delete;
+
+    // A statement of the list, before the first preparation; its number in the list. avecCleLigne: its last
+    // column, after those numbered, is the row's RDB$DB_KEY, which tells apart rows sharing one key.
+    std::size_t inscrire(std::string sql, std::size_t colonnes, bool avecCleLigne = false);
+    void preparer();
+
+    // Queues the statement with those values for its parameters (by name; a name not given is NULL).
+    void ajouter(std::size_t instruction, const Parametres& valeurs);
+    bool vide() const { return entrees_.empty(); }
+    struct Ligne {
+        std::size_t lecture;  // its place in the queue
+        std::vector<std::optional<double>> valeurs;
+        std::string cleLigne;  // the row's RDB$DB_KEY bytes, for a statement that reads it
+    };
+    // Runs what is queued, by blocks, and empties the queue.
+    std::vector<Ligne> lire();
+
+private:
+    struct Inscrite {
+        std::unique_ptr<Requete> requete;
+        std::size_t colonnes;
+        bool avecCleLigne;
+    };
+    std::string texteBloc() const;
+
+    Connexion& connexion_;
+    std::vector<Inscrite> liste_;
+    Requete bloc_;
+    std::vector<std::string> entrees_;
 };

@@ -180,6 +180,11 @@ std::string Requete::texte(int champ) const {
     return ligne ? instruction_->texte(ligne, champ) : std::string();
 }
 
+std::string Requete::octets(int champ) const {
+    const char* ligne = ligneCourante();
+    return ligne ? instruction_->octets(ligne, champ) : std::string();
+}
+
 double Requete::reel(int champ) const {
     const char* ligne = ligneCourante();
     return ligne ? instruction_->reel(ligne, champ) : 0;

@@ -61,6 +61,7 @@ public:
     int nombreChamps() const;
     bool estNul(int champ) const;
     std::string texte(int champ) const;
+    std::string octets(int champ) const;  // a text's bytes as the database holds them
     double reel(int champ) const;
     std::int32_t entier(int champ) const;
     bool estNul(std::string_view nom) const { return !actif_ || estNul(indiceChamp(nom)); }

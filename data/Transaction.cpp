@@ -45,9 +45,12 @@ TransactionExplicite::~TransactionExplicite() {
 }
 
 void TransactionExplicite::valider() {
+    TemoinEcritures* const temoin = connexion_.temoin();
+    if (temoin) temoin->avantValidation();
     signaler(Observateur::Etape::Validation);
     connexion_.finTransaction().annoncer(transaction_.poignee(), false);
     transaction_.validerPuisReprendre(connexion_.poigneeAttachement(), parametres_);
+    if (temoin) temoin->apresValidation();
 }
 
 void TransactionExplicite::annuler() {

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "Instruction.h"
+#include "TablesEcrites.h"
 #include "Texte1252.h"
 #include "TypesSql.h"
 
@@ -258,7 +259,22 @@ constexpr const char* kSqlLectureProduction[] = {"select count(*) from d_assemb"
 // A row handed to a handler alone: what its line holds is not known (as if NULL), so its line's cost is written.
 constexpr NulsMouvement kPrixInconnu{false, true};
 
+// The table each write statement of the replay changes.
+const std::pair<Executeur Rejeu::*, const char*> kTablesDesEcritures[] = {
+    {&Rejeu::upbl, "D_LIVR"},      {&Rejeu::upensbl, "D_ENSL"},   {&Rejeu::updetass, "D_ENSA"},
+    {&Rejeu::uppmupass, "D_ASSEMB"}, {&Rejeu::upret, "D_RET"},    {&Rejeu::upensret, "D_ENSR"},
+    {&Rejeu::upsort, "D_SORT"},     {&Rejeu::uptrans, "D_TRANSF"}, {&Rejeu::totalbl, "BON_LIVR"},
+    {&Rejeu::totalsortie, "BON_SORT"}, {&Rejeu::totaltrans, "BON_TRANSF"}, {&Rejeu::upstock, "STOCK"},
+    {&Rejeu::UPPRODPA, "PRODUIT"},
+};
+
 }  // namespace
+
+std::optional<std::size_t> Rejeu::tableEcrite(const Executeur& instruction) const {
+    for (const auto& [membre, table] : kTablesDesEcritures)
+        if (&(this->*membre) == &instruction) return numeroTableEcrite(table);
+    return std::nullopt;
+}
 
 Rejeu::Rejeu(Connexion& connexion) : dbsource(connexion) {
     PROD.setUnidirectionnel(true);

@@ -274,6 +274,9 @@ public:
     // A finished product's line whose cost a replay writes (the production document and line).
     void finiEcrit(std::int32_t numbon, std::int32_t ordre) { finisEcrits_.emplace(numbon, ordre); }
 
+    // The table a write statement of the replay changes (its number in tablesEcrites()), none for another.
+    std::optional<std::size_t> tableEcrite(const Executeur& instruction) const;
+
     // Prepares every statement of a product's recalculation, so that a database lacking a table or a column
     // the recalculation needs fails before anything is written; before the journal's first preparation on the
     // attachment, the production lines are read whole (see kSqlLectureProduction).
