@@ -149,28 +149,49 @@ int AccesEssai::compte(std::string_view table, std::string_view condition) {
     return static_cast<int>(reel("select count(*) from " + std::string(table) + " where " + std::string(condition)));
 }
 
+namespace {
+
+std::vector<std::string> tablesDeLaBase(Connexion& cx) {
+    std::vector<std::string> tables;
+    Requete liste(cx, "select trim(rdb$relation_name) from rdb$relations where rdb$system_flag = 0 and "
+                      "rdb$view_blr is null order by 1");
+    for (liste.open(); !liste.eof(); liste.next()) tables.push_back(liste.texte(0));
+    return tables;
+}
+
+}  // namespace
+
 std::string AccesEssai::vidage(bool versions) {
     cx_.connect();
-    std::vector<std::string> tables;
-    Requete liste(cx_, "select trim(rdb$relation_name) from rdb$relations where rdb$system_flag = 0 and "
-                       "rdb$view_blr is null order by 1");
-    for (liste.open(); !liste.eof(); liste.next()) tables.push_back(liste.texte(0));
     std::string texte;
-    for (const std::string& table : tables)
+    for (const std::string& table : tablesDeLaBase(cx_))
         texte += rangees(table, "select " + std::string(versions ? "rdb$record_version, " : "") + "t.* from " + table +
                                     " t");
     return texte;
 }
 
-std::string AccesEssai::rangees(std::string_view table, const std::string& select) {
+std::string AccesEssai::vidageExact() {
+    cx_.connect();
+    std::string texte;
+    for (const std::string& table : tablesDeLaBase(cx_)) texte += rangees(table, "select * from " + table, true);
+    return texte;
+}
+
+std::string AccesEssai::rangees(std::string_view table, const std::string& select, bool exact) {
     cx_.connect();
     Requete lignes(cx_, select);
     lignes.open();
     std::vector<std::string> rangees;
     for (; !lignes.eof(); lignes.next()) {
         std::string rangee;
-        for (int i = 0; i < lignes.nombreChamps(); ++i)
+        for (int i = 0; i < lignes.nombreChamps(); ++i) {
             rangee += (lignes.estNul(i) ? std::string("NULL") : lignes.texte(i)) + "|";
+            if (exact && !lignes.estNul(i)) {
+                char bits[40];
+                std::snprintf(bits, sizeof bits, "%a|", lignes.reel(i));
+                rangee += bits;
+            }
+        }
         rangees.push_back(rangee);
     }
     std::sort(rangees.begin(), rangees.end());

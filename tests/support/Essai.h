@@ -41,8 +41,11 @@ public:
     // Every row of every table, as text, in a fixed order; with the record versions, a row rewritten with
     // the same values reads differently.
     std::string vidage(bool versions = false);
+    // Every row of every table with each number exact (in hexadecimal beside its text): equal only when every
+    // value is the same to the last bit.
+    std::string vidageExact();
     // The rows a select returns, as text, sorted, under the table's name.
-    std::string rangees(std::string_view table, const std::string& select);
+    std::string rangees(std::string_view table, const std::string& select, bool exact = false);
 
 protected:
     Connexion cx_;
