@@ -639,6 +639,34 @@ void marquerRapport(const std::string& rapport, const std::string& ligne) {
 
 }  // namespace
 
+std::vector<RecalculConnu> recalculsRecents(const std::filesystem::path& dossier) {
+    const std::filesystem::path ou = dossier.empty() ? cheminRapportParDefaut("", "", 0).parent_path() : dossier;
+    std::vector<RecalculConnu> recalculs;
+    std::error_code code;
+    for (const auto& entree : std::filesystem::directory_iterator(ou, code)) {
+        if (entree.path().extension() != kExtensionAnnulation || !entree.is_regular_file(code)) continue;
+        try {
+            BaseSqlite base(entree.path(), BaseSqlite::Ouverture::Lire);
+            InstructionSqlite entete(base, "SELECT version, societe, base, magasin, portee, debut, rapport FROM pmupstock_annulation");
+            if (!entete.pas()) continue;
+            RecalculConnu connu;
+            connu.fichier = entree.path();
+            connu.entete = {static_cast<int>(entete.entier(0)), entete.texte(1), entete.texte(2), entete.texte(3),
+                            entete.texte(4), entete.texte(5), entete.texte(6)};
+            InstructionSqlite produits(base, "SELECT count(DISTINCT unite) FROM valeurs");
+            if (produits.pas()) connu.produits = static_cast<int>(produits.entier(0));
+            InstructionSqlite annulations(base, "SELECT count(*) FROM annulations");
+            connu.annule = annulations.pas() && annulations.entier(0) > 0;
+            recalculs.push_back(std::move(connu));
+        } catch (const ErreurSqlite&) {
+            // not an undo file this program can read: not a run to offer
+        }
+    }
+    std::sort(recalculs.begin(), recalculs.end(),
+              [](const RecalculConnu& a, const RecalculConnu& b) { return a.entete.debut > b.entete.debut; });
+    return recalculs;
+}
+
 FichierAnnulation ouvrirFichierAnnulation(const std::filesystem::path& nom) {
     if (nom.extension() == kExtensionAnnulation) return FichierAnnulation::ouvrir(nom);
     const std::filesystem::path voisin = cheminAnnulation(nom);

@@ -174,6 +174,18 @@ struct DemandeAnnulation {
     Verrous verrous;
 };
 
+// A run taken back or to take back, as the list of recent runs shows it: its file, what it was, how many products
+// it changed, and whether it was taken back.
+struct RecalculConnu {
+    std::filesystem::path fichier;
+    EnteteAnnulation entete;
+    int produits = 0;
+    bool annule = false;
+};
+// The runs whose undo files are in the folder (the reports' folder by default), the latest first; a file that
+// cannot be read is left out.
+std::vector<RecalculConnu> recalculsRecents(const std::filesystem::path& dossier = {});
+
 // The undo file a name leads to: itself, or the undo file beside the report of that name. Refused with a French
 // message when missing, damaged, truncated or of a newer program.
 FichierAnnulation ouvrirFichierAnnulation(const std::filesystem::path& nom);
