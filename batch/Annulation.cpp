@@ -100,29 +100,50 @@ std::string texteCle(const TableEcrite& table, const Parametres& cle) {
     return texte;
 }
 
-// Each value: one byte (0 NULL, 1 a value), then the double's eight bytes.
-std::string valeursEncodees(const Valeurs& valeurs) {
+// Each column: 2 when the run left it as it was (nothing more), else its value before then the value the run left,
+// each as one byte (0 NULL, 1 a value) and, for a value, the double's eight bytes.
+std::string valeursEncodees(const ValeursChangees& v) {
     std::string octets;
-    for (const std::optional<double>& valeur : valeurs) {
-        octets += valeur ? '\1' : '\0';
+    const auto valeur = [&](const std::optional<double>& x) {
+        octets += x ? '\1' : '\0';
         char brut[sizeof(double)] = {};
-        if (valeur) std::memcpy(brut, &*valeur, sizeof brut);
+        if (x) std::memcpy(brut, &*x, sizeof brut);
         octets.append(brut, sizeof brut);
+    };
+    for (std::size_t c = 0; c < v.avant.size(); ++c) {
+        if (v.avant[c] == v.ecrit[c]) {
+            octets += '\2';
+            continue;
+        }
+        valeur(v.avant[c]);
+        valeur(v.ecrit[c]);
     }
     return octets;
 }
 
-std::optional<Valeurs> valeursDecodees(const std::string& octets, std::size_t colonnes) {
-    if (octets.size() != colonnes * (1 + sizeof(double))) return std::nullopt;
-    Valeurs valeurs;
+// The columns back into v (those left as they were: not changed, no value); false when the bytes are not such.
+bool valeursDecodees(const std::string& octets, std::size_t colonnes, ValeursChangees& v) {
+    std::size_t i = 0;
+    const auto valeur = [&](std::optional<double>& x) {
+        if (i + 1 + sizeof(double) > octets.size() || (octets[i] != '\0' && octets[i] != '\1')) return false;
+        double lue = 0;
+        std::memcpy(&lue, octets.data() + i + 1, sizeof lue);
+        x = octets[i] ? std::optional(lue) : std::nullopt;
+        i += 1 + sizeof(double);
+        return true;
+    };
+    v.avant.assign(colonnes, std::nullopt);
+    v.ecrit.assign(colonnes, std::nullopt);
+    v.change.assign(colonnes, false);
     for (std::size_t c = 0; c < colonnes; ++c) {
-        const char* champ = octets.data() + c * (1 + sizeof(double));
-        if (champ[0] != '\0' && champ[0] != '\1') return std::nullopt;
-        double x = 0;
-        std::memcpy(&x, champ + 1, sizeof x);
-        valeurs.push_back(champ[0] ? std::optional(x) : std::nullopt);
+        if (i < octets.size() && octets[i] == '\2') {
+            ++i;
+            continue;
+        }
+        if (!valeur(v.avant[c]) || !valeur(v.ecrit[c])) return false;
+        v.change[c] = true;
     }
-    return valeurs;
+    return i == octets.size();
 }
 
 std::string texteValeur(const std::optional<double>& valeur) {
@@ -149,7 +170,7 @@ constexpr const char* kSchema =
     "magasin TEXT NOT NULL, portee TEXT NOT NULL, debut TEXT NOT NULL, rapport TEXT NOT NULL);\n"
     "CREATE TABLE validations(numero INTEGER PRIMARY KEY, faite INTEGER NOT NULL);\n"
     "CREATE TABLE valeurs(validation INTEGER NOT NULL, tab TEXT NOT NULL, cle BLOB NOT NULL, ligne BLOB NOT NULL, "
-    "unite TEXT NOT NULL, avant BLOB NOT NULL, ecrit BLOB NOT NULL);\n"
+    "unite TEXT NOT NULL, valeurs BLOB NOT NULL);\n"
     "CREATE TABLE annulations(quand TEXT NOT NULL, retablis INTEGER NOT NULL, laisses INTEGER NOT NULL);";
 
 }  // namespace
@@ -231,15 +252,14 @@ void FichierAnnulation::ecrireValidation(int numero, const std::vector<ValeursCh
     base_->executer("BEGIN");
     try {
         InstructionSqlite(*base_, "INSERT INTO validations VALUES (?, 0)").lier(1, std::int64_t(numero)).executer();
-        InstructionSqlite insertion(*base_, "INSERT INTO valeurs VALUES (?, ?, ?, ?, ?, ?, ?)");
+        InstructionSqlite insertion(*base_, "INSERT INTO valeurs VALUES (?, ?, ?, ?, ?, ?)");
         for (const ValeursChangees& v : valeurs) {
             insertion.lier(1, std::int64_t(numero))
                 .lier(2, v.table)
                 .lierOctets(3, v.cle)
                 .lierOctets(4, v.ligne)
                 .lier(5, v.unite)
-                .lierOctets(6, valeursEncodees(v.avant))
-                .lierOctets(7, valeursEncodees(v.ecrit))
+                .lierOctets(6, valeursEncodees(v))
                 .executer();
         }
         base_->executer("COMMIT");
@@ -263,7 +283,7 @@ void FichierAnnulation::fermer() { base_->executer("PRAGMA journal_mode=DELETE")
 std::vector<FichierAnnulation::Enregistrement> FichierAnnulation::lire() const {
     std::vector<Enregistrement> enregistrements;
     InstructionSqlite lecture(*base_,
-                              "SELECT v.validation, w.faite, v.tab, v.cle, v.ligne, v.unite, v.avant, v.ecrit "
+                              "SELECT v.validation, w.faite, v.tab, v.cle, v.ligne, v.unite, v.valeurs "
                               "FROM valeurs v JOIN validations w ON w.numero = v.validation ORDER BY v.validation, v.rowid");
     while (lecture.pas()) {
         Enregistrement e;
@@ -278,11 +298,8 @@ std::vector<FichierAnnulation::Enregistrement> FichierAnnulation::lire() const {
         if (table == tables.end() || !valeursCle(*table, e.valeurs.cle) ||
             e.valeurs.ligne.size() != (table->plusieursLignes ? 8u : 0u))
             throw ErreurSqlite("une ligne de la table " + e.valeurs.table + " est illisible");
-        auto avant = valeursDecodees(lecture.texte(6), table->colonnes.size());
-        auto ecrit = valeursDecodees(lecture.texte(7), table->colonnes.size());
-        if (!avant || !ecrit) throw ErreurSqlite("des valeurs de la table " + e.valeurs.table + " sont illisibles");
-        e.valeurs.avant = std::move(*avant);
-        e.valeurs.ecrit = std::move(*ecrit);
+        if (!valeursDecodees(lecture.texte(6), table->colonnes.size(), e.valeurs))
+            throw ErreurSqlite("des valeurs de la table " + e.valeurs.table + " sont illisibles");
         enregistrements.push_back(std::move(e));
     }
     return enregistrements;
@@ -428,7 +445,8 @@ void ReleveAnnulation::avantValidation() {
         suivi.enregistre = true;
         for (const auto& [ligne, suivie] : suivi.lignes)
             if (suivie.ecrit)
-                changees.push_back({tablesEcrites()[suivi.table].nom, cle.second, ligne, suivi.unite, suivie.avant, *suivie.ecrit});
+                changees.push_back(
+                    {tablesEcrites()[suivi.table].nom, cle.second, ligne, suivi.unite, suivie.avant, *suivie.ecrit, {}});
     }
     if (!fichier_) fichier_.emplace(creerFichierAnnulation(chemin_, entete_));
     ++validation_;
@@ -449,8 +467,11 @@ namespace {
 struct Retour {
     std::size_t table = 0;
     std::string cle, ligne;
+    std::vector<bool> change;  // the columns the run changed, at any of its commits
     Valeurs avant;
-    std::optional<Valeurs> ecritFait, ecritPeutEtre;
+    std::optional<ValeursChangees> ecritFait, ecritPeutEtre;
+    // What the run left in column c at that commit: a column it had left as it was holds its value before.
+    std::optional<double> ecrit(const ValeursChangees& v, std::size_t c) const { return v.change[c] ? v.ecrit[c] : avant[c]; }
 };
 
 struct Unite {
@@ -471,14 +492,20 @@ std::vector<Unite> unitesDuFichier(const FichierAnnulation& fichier) {
             retour.table = numeroTableEcrite(e.valeurs.table);
             retour.cle = e.valeurs.cle;
             retour.ligne = e.valeurs.ligne;
-            retour.avant = e.valeurs.avant;
+            retour.change.assign(e.valeurs.change.size(), false);
+            retour.avant.assign(e.valeurs.change.size(), std::nullopt);
             if (vus.insert(unite).second) ordre.push_back(unite);
         }
+        for (std::size_t c = 0; c < e.valeurs.change.size(); ++c)
+            if (e.valeurs.change[c]) {
+                retour.change[c] = true;
+                retour.avant[c] = e.valeurs.avant[c];  // the same at every commit: the value before the run
+            }
         if (e.faite) {
-            retour.ecritFait = e.valeurs.ecrit;
+            retour.ecritFait = e.valeurs;
             retour.ecritPeutEtre.reset();
         } else {
-            retour.ecritPeutEtre = e.valeurs.ecrit;
+            retour.ecritPeutEtre = e.valeurs;
         }
     }
     std::map<std::string, Unite> unites;
@@ -516,15 +543,22 @@ Decision decider(const Unite& unite, const std::vector<std::vector<Valeurs>>& ac
         if (actuelles[k].size() != 1)
             return change(actuelles[k].empty() ? "la ligne n'y est plus" : "plusieurs lignes portent cette clé");
         const Valeurs& maintenant = actuelles[k].front();
-        if (maintenant == retour.avant) continue;
-        const bool ecritParLeRecalcul = (retour.ecritFait && maintenant == *retour.ecritFait) ||
-                                        (retour.ecritPeutEtre && maintenant == *retour.ecritPeutEtre);
-        if (!ecritParLeRecalcul) {
-            const Valeurs& ecrit = retour.ecritPeutEtre ? *retour.ecritPeutEtre : *retour.ecritFait;
+        // Only the columns the run changed count: the others it left as they were.
+        const auto tient = [&](const auto& valeur) {
             for (std::size_t c = 0; c < table.colonnes.size(); ++c)
-                if (maintenant[c] != ecrit[c])
+                if (retour.change[c] && maintenant[c] != valeur(c)) return false;
+            return true;
+        };
+        if (tient([&](std::size_t c) { return retour.avant[c]; })) continue;
+        const auto tientCeQuIlAEcrit = [&](const std::optional<ValeursChangees>& v) {
+            return v && tient([&](std::size_t c) { return retour.ecrit(*v, c); });
+        };
+        if (!tientCeQuIlAEcrit(retour.ecritFait) && !tientCeQuIlAEcrit(retour.ecritPeutEtre)) {
+            const ValeursChangees& derniere = retour.ecritPeutEtre ? *retour.ecritPeutEtre : *retour.ecritFait;
+            for (std::size_t c = 0; c < table.colonnes.size(); ++c)
+                if (retour.change[c] && maintenant[c] != retour.ecrit(derniere, c))
                     return change(std::string(table.colonnes[c]) + " vaut " + texteValeur(maintenant[c]) +
-                                  ", le recalcul y avait écrit " + texteValeur(ecrit[c]));
+                                  ", le recalcul y avait écrit " + texteValeur(retour.ecrit(derniere, c)));
             return change("changé depuis le recalcul");
         }
         decision.aRetablir.emplace_back(k, maintenant);
@@ -602,7 +636,7 @@ public:
                     if (v) restauration.setReel(nom, *v);
                     else restauration.setNul(nom);
                 };
-                lier("A" + n, retour.avant[c]);
+                lier("A" + n, retour.change[c] ? retour.avant[c] : maintenant[c]);
                 lier("L" + n, maintenant[c]);
             }
             attendus.emplace_back(ecritures_.ajouter(restauration, true), 1);

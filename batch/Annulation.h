@@ -50,6 +50,7 @@ struct ValeursChangees {
     std::string ligne;
     std::string unite;
     std::vector<std::optional<double>> avant, ecrit;
+    std::vector<bool> change;  // read back from the file: the columns whose value changed (the others are not kept)
 };
 
 // The undo file: created private to its owner, beside the report.

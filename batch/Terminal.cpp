@@ -61,10 +61,10 @@ void attendreLesSignaux(sigset_t signaux) {
     for (;;) {
         int signal = 0;
         if (::sigwait(&signaux, &signal) != 0) continue;
+        s.arretRecu = true;
         const std::string arret = "pmupstock-lot : arrêté à la demande (" +
                                   std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + ")";
         std::unique_lock verrou(s.verrou);
-        s.arretRecu = true;
         if (s.phase == Phase::Lecture) sortir(arret + " avant toute écriture : rien n'est modifié.", s.statutArret);
         const auto fini = [&] { return s.phase != Phase::Ecriture; };
         if (!s.changement.wait_for(verrou, kDelaiProduit, fini)) {
@@ -160,7 +160,16 @@ std::string imprimable(const std::string& texte) { return echapper(texte, true);
 
 std::string imprimableSurUneLigne(const std::string& texte) { return echapper(texte, false); }
 
-bool TerminalLot::arretDemande() const { return surveillance().arretRecu; }
+// A signal sent but not yet taken by the signals' thread (which a loaded machine may run late) already counts: the
+// run stops after the product in hand, not some products later.
+bool TerminalLot::arretDemande() const {
+    if (surveillance().arretRecu) return true;
+    sigset_t enAttente;
+    sigemptyset(&enAttente);
+    const bool envoye = ::sigpending(&enAttente) == 0 &&
+                        (sigismember(&enAttente, SIGTERM) == 1 || sigismember(&enAttente, SIGINT) == 1);
+    return envoye || surveillance().arretRecu;
+}
 
 TerminalLot::TerminalLot(ChoixLot choix, std::FILE* sortie, bool progression, Annulation annulation)
     : ChoixDonnes(std::move(choix)), sortie_(sortie), annulation_(annulation), progression_(progression) {}

@@ -259,11 +259,14 @@ TEST_F(LotCommandeTest, LaQuestionSurUnTerminal) {
         EXPECT_NE(lot.sortie().find(c.message), std::string::npos) << lot.sortie();
         EXPECT_TRUE(libre->estNul("select puht from stock")) << "no product recalculated";
         EXPECT_EQ(libre->estNul("select p_distht from produit"), !c.prixDerives);
-        // A kill leaves the report begun under its hidden temporary name only; anything else, nothing.
+        // A kill leaves the report begun under its hidden temporary name only; Non, the file that takes its price
+        // statements back; anything else, nothing.
         const auto rapports = donnees / "pmupstock/rapports";
         if (!std::filesystem::exists(rapports)) continue;
         for (const auto& entree : std::filesystem::directory_iterator(rapports)) {
-            EXPECT_TRUE(c.signal == SIGKILL && entree.path().filename().string().starts_with(".")) << entree.path();
+            EXPECT_TRUE((c.signal == SIGKILL && entree.path().filename().string().starts_with(".")) ||
+                        (c.prixDerives && entree.path().extension() == ".annulation"))
+                << entree.path();
         }
     }
 }

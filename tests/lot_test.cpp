@@ -827,13 +827,14 @@ TEST_F(ValidationTest, LeRapportDUnRecalculInterrompuNeGardeQueLEnregistre) {
     EXPECT_NE(texteRapport(rapport).find("RECALCUL INTERROMPU"), std::string::npos);
 }
 
-// The reports in the test's data folder.
+// The reports in the test's data folder (not the files that take runs back: the price statements that follow the
+// answer Non have one).
 std::vector<std::filesystem::path> rapportsEcrits() {
     std::vector<std::filesystem::path> fichiers;
     std::error_code erreur;
     for (const auto& entree : std::filesystem::directory_iterator(
              std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "pmupstock/rapports", erreur))
-        fichiers.push_back(entree.path());
+        if (entree.path().extension() != kExtensionAnnulation) fichiers.push_back(entree.path());
     return fichiers;
 }
 
