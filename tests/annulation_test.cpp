@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,34 @@ TEST_F(AnnulationTest, UnRecalculArreteOuTueSeReprendPourCeQuIlAValide) {
         EXPECT_EQ(annulation.statut, 0) << annulation.sortie;
         EXPECT_EQ(vidage(), avant);
     }
+}
+
+// A row another user holds during the undo: without a wait the undo stops there (what it put back before stays,
+// each product whole); with --passer-bloques its product is named and left, the others put back, and a later undo
+// finishes the work.
+TEST_F(AnnulationTest, UnVerrouPendantLAnnulationLaisseSonProduitEntier) {
+    demo("verrou");
+    const std::string avant = vidage();
+    ASSERT_EQ(pmup("--societe LEMOINE --magasin M01 --oui").statut, 0);
+    const std::string fichier = seulFichier();
+    const std::string base = SocieteEssai::fichier((dossier.chemin() / "verrou" / "lemoine").string());
+    const std::string coutDuRun = "select puht from stock where c_produit='ATE011' and codemagasin='M01'";
+    const double ecrit = AccesEssai(base).reel(coutDuRun);
+    std::optional<VerrouAutreUtilisateur> autre;
+    autre.emplace(base, "update stock set q_stock=q_stock where c_produit='ATE011' and codemagasin='M01'");
+    const Resultat arrete = pmup("--annuler '" + fichier + "' --oui");
+    EXPECT_EQ(arrete.statut, 1) << arrete.sortie;
+    EXPECT_NE(arrete.sortie.find("Un autre utilisateur modifie le produit ATE011"), std::string::npos) << arrete.sortie;
+    EXPECT_NE(arrete.sortie.find("produits rétablis avant l'erreur le restent"), std::string::npos) << arrete.sortie;
+    const Resultat passe = pmup("--annuler '" + fichier + "' --oui --passer-bloques");
+    EXPECT_EQ(passe.statut, 8) << passe.sortie;
+    EXPECT_NE(passe.sortie.find("Produit ATE011 non rétabli : bloqué par un autre utilisateur"), std::string::npos)
+        << passe.sortie;
+    autre.reset();
+    EXPECT_EQ(AccesEssai(base).reel(coutDuRun), ecrit) << "the product held keeps the run's values";
+    const Resultat fin = pmup("--annuler '" + fichier + "' --oui");
+    EXPECT_EQ(fin.statut, 0) << fin.sortie;
+    EXPECT_EQ(vidage(), avant);
 }
 
 // A file that cannot be trusted, or that is not there: exit 2, a French message, nothing written.
