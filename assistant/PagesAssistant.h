@@ -77,5 +77,6 @@ public:
     QPlainTextEdit* MResume;
     QPushButton* BHist;  // a product's cost history in the store
     QPushButton* BValorisation;  // the store's stock valued at a day, with the scope chosen
+    QPushButton* BAnnulerRecalcul;  // a run of the company taken back
     QLabel* LApercu;     // why there is no preview of every store
 };
