@@ -35,11 +35,12 @@ const Colonne kColonnes[] = {
     {"État", [](const RecalculConnu& r) { return r.annule ? QStringLiteral("déjà annulé") : QString(); }},
 };
 
-// The products' codes on one line, after what they are.
+// The products' codes in their order, on one line after what they are.
 QString ligneProduits(const char* quoi, const std::vector<std::string>& produits) {
     if (produits.empty()) return {};
     QStringList codes;
     for (const std::string& code : produits) codes << texte(code);
+    codes.sort();
     return QStringLiteral("\n%1 : %2.").arg(QString::fromUtf8(quoi), codes.join(QStringLiteral(", ")));
 }
 
@@ -95,7 +96,7 @@ TFAnnulation::TFAnnulation(Tdatam& datam, ui::FilDeTravail& fil, const ui::Dialo
 
 // The heading over the list, the preview under it, the buttons last.
 void TFAnnulation::disposer() {
-    auto* libelleDetail = new QLabel(QStringLiteral("Aperçu de l'&annulation :"), this);
+    auto* libelleDetail = new QLabel(QStringLiteral("&Détail de l'annulation :"), this);
     libelleDetail->setBuddy(Detail);
     auto* boutons = new QHBoxLayout;
     boutons->addWidget(BApercu);
@@ -136,7 +137,10 @@ void TFAnnulation::travailler(const QString& titre, const QString& tache, TFProg
 void TFAnnulation::lire() {
     auto recalculs = std::make_shared<std::vector<RecalculConnu>>();
     travailler(QStringLiteral("Annuler un recalcul…"), QStringLiteral("Lecture des recalculs gardés…"),
-               TFProgression::Montrer::ApresUnMoment, [this, recalculs] { *recalculs = travail_.recalculs(societe_); },
+               TFProgression::Montrer::ApresUnMoment,
+               // The first reading starts before the window shows, which takes input then: it may be closed before
+               // the reading ends.
+               [recalculs, societe = societe_] { *recalculs = TravailAnnulation::recalculs(societe); },
                [this, recalculs] {
                    recalculs_ = std::move(*recalculs);
                    remplirListe();
@@ -144,7 +148,12 @@ void TFAnnulation::lire() {
 }
 
 void TFAnnulation::remplirListe() {
-    const std::filesystem::path garde = choisi();
+    // The run chosen stays chosen; at first, the company's latest is.
+    const std::filesystem::path avant = choisi();
+    const std::filesystem::path garde =
+        Liste->topLevelItemCount() > 0 || recalculs_.empty() || recalculs_.front().entete.societe != societe_
+            ? avant
+            : recalculs_.front().fichier;
     const QString dossier = texte(cheminRapportParDefaut("", "", 0).parent_path().string());
     Entete->setText(recalculs_.empty()
                         ? QStringLiteral("Aucun recalcul n'est gardé dans le dossier des rapports (%1) : un recalcul "
@@ -154,7 +163,7 @@ void TFAnnulation::remplirListe() {
                                          "d'abord ; ceux de la société %2 en tête. Choisissez-en un, puis Aperçu.")
                               .arg(dossier, texte(societe_)));
     // Filled again without a change of the run chosen: the preview or the undo's end shown stays.
-    const QSignalBlocker silence(Liste);
+    QSignalBlocker silence(Liste);
     Liste->clear();
     for (const RecalculConnu& recalcul : recalculs_) {
         auto* ligne = new QTreeWidgetItem(Liste);
@@ -171,7 +180,8 @@ void TFAnnulation::remplirListe() {
         if (!garde.empty() && recalcul.fichier == garde) ligne->setSelected(true);
     }
     for (int c = 0; c < Liste->columnCount(); ++c) Liste->resizeColumnToContents(c);
-    BApercu->setEnabled(!choisi().empty());
+    silence.unblock();
+    if (choisi() != avant) ListeChange();
 }
 
 std::filesystem::path TFAnnulation::choisi() const {

@@ -67,11 +67,11 @@ public:
     ui::SpinEntier* ben;
 };
 
-// Page 4: the summary, and the history button.
+// Page 4: the summary, and the buttons of a product's history, the valuation and the undo of a run.
 class PageResume final : public QWidget {
 public:
     PageResume();
-    // Without preview with every store: the reason said beside the history button.
+    // Without preview with every store: the reason said over the buttons.
     void montrerTousLesMagasins(bool tous);
 
     QPlainTextEdit* MResume;

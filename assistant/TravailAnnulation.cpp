@@ -46,7 +46,7 @@ TravailAnnulation::TravailAnnulation(Tdatam& datam, ui::FilDeTravail& fil, const
                                      Suivi suivi)
     : datam_(datam), fil_(fil), dialogues_(dialogues), suivi_(std::move(suivi)) {}
 
-std::vector<RecalculConnu> TravailAnnulation::recalculs(const std::string& societe) const {
+std::vector<RecalculConnu> TravailAnnulation::recalculs(const std::string& societe) {
     std::vector<RecalculConnu> recalculs = recalculsRecents();
     std::stable_partition(recalculs.begin(), recalculs.end(),
                           [&](const RecalculConnu& r) { return r.entete.societe == societe; });

@@ -29,7 +29,8 @@ public:
     TravailAnnulation& operator=(const TravailAnnulation&) = delete;
 
     // The runs whose undo files are in the reports' folder, the company's first, each group the latest first.
-    std::vector<RecalculConnu> recalculs(const std::string& societe) const;
+    // It needs nothing of the window's: the window may go while it reads.
+    static std::vector<RecalculConnu> recalculs(const std::string& societe);
     // Takes back the run of the undo file (apercu: says what it would do, writing nothing) on the company's
     // connection, which must be on the database the run wrote to: a file that cannot be used, or of another
     // database, is refused (ErreurFichierAnnulation) with nothing written.

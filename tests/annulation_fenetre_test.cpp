@@ -182,11 +182,11 @@ TEST_F(AnnulationFenetreTest, LaListeLAperçuPuisOuiRemettentChaqueValeurDAvantL
         EXPECT_EQ(cellule(fenetre, 0, "État"), "");
         EXPECT_EQ(cellule(fenetre, 0, "Date"),
                   QDateTime::fromString(texte(run.entete.debut), "yyyy-MM-dd HH:mm:ss").toString("dd/MM/yyyy HH:mm"));
-        EXPECT_FALSE(fenetre.BApercu->isEnabled()) << "nothing chosen yet";
+        EXPECT_TRUE(fenetre.Liste->topLevelItem(0)->isSelected()) << "the company's latest run, chosen at first";
+        EXPECT_TRUE(fenetre.BApercu->isEnabled());
 
         // Chosen, then previewed: what would come back, nothing written; only then can it be taken back.
         choisir(fenetre, 0);
-        EXPECT_TRUE(fenetre.BApercu->isEnabled());
         EXPECT_FALSE(fenetre.BAnnuler->isEnabled());
         cliquer(fenetre.BApercu);
         const QString apercu = fenetre.Detail->toPlainText();
@@ -285,10 +285,8 @@ TEST_F(AnnulationFenetreTest, UnProduitChangeDepuisEstLaisseEtNommeEtLaSocieteOu
         EXPECT_EQ(cellule(fenetre, 0, "Société"), "LEMOINE");
         EXPECT_EQ(cellule(fenetre, 1, "Société"), "DURAND");
         choisir(fenetre, 1);
-        EXPECT_TRUE(fenetre.Liste->selectedItems().isEmpty()) << "another company's run is not chosen here";
-        EXPECT_FALSE(fenetre.BApercu->isEnabled());
-
-        choisir(fenetre, 0);
+        EXPECT_EQ(fenetre.Liste->selectedItems(), QList{fenetre.Liste->topLevelItem(0)})
+            << "another company's run is not chosen here";
         cliquer(fenetre.BApercu);
         const std::string nomme = "ATE011 à laisser tel quel : D_LIVR (" + ligne + ") : PMUP vaut 123,5000";
         EXPECT_NE(fenetre.Detail->toPlainText().toStdString().find(nomme), std::string::npos)
@@ -354,6 +352,20 @@ TEST_F(AnnulationFenetreTest, UnFichierEndommageOuUneAutreBaseSontRefuses) {
                                    SocieteEssai::fichier(dossier / "lemoine") + " : rien n'est modifié."));
     });
     EXPECT_EQ(vidage("deplacee"), apres);
+}
+
+// Closed while it reads its list, it goes at once; the reading ends beside it, telling nobody.
+TEST_F(AnnulationFenetreTest, FermeePendantLaLectureElleNAttendPas) {
+    recalculer();
+    {
+        TFAnnulation fenetre(*datam, fil, dialogues);
+        fenetre.show();
+        ASSERT_TRUE(fil.occupe()) << "the reading's end not yet told";
+        QTest::mouseClick(fenetre.Fermer, Qt::LeftButton);
+        EXPECT_FALSE(fenetre.isVisible());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fil.occupe(); }, geste::kPatience));
+    EXPECT_TRUE(boites.isEmpty()) << boites.join('\n').toStdString();
 }
 
 }  // namespace
