@@ -12,6 +12,7 @@
 #include "Anomalies.h"
 #include "Apparence.h"
 #include "Execution.h"
+#include "FenetreAnnulation.h"
 #include "FenetreApercu.h"
 #include "FenetreHistorique.h"
 #include "FenetreValorisation.h"
@@ -96,6 +97,7 @@ void TFMajTarifs::construirePages() {
     MResume = Resume->MResume;
     BHist = Resume->BHist;
     BValorisation = Resume->BValorisation;
+    BAnnulerRecalcul = Resume->BAnnulerRecalcul;
     LApercu = Resume->LApercu;
 }
 
@@ -138,6 +140,7 @@ void TFMajTarifs::relierGestionnaires() {
     dialogues_.relier(BApercu, &QPushButton::clicked, this, &TFMajTarifs::BApercuClick);
     dialogues_.relier(BHist, &QPushButton::clicked, this, &TFMajTarifs::BHistClick);
     dialogues_.relier(BValorisation, &QPushButton::clicked, this, &TFMajTarifs::BValorisationClick);
+    dialogues_.relier(BAnnulerRecalcul, &QPushButton::clicked, this, &TFMajTarifs::BAnnulerRecalculClick);
     dialogues_.relier(CTousMagasins, &QCheckBox::toggled, this, &TFMajTarifs::CTousMagasinsClick);
     dialogues_.relier(BAnn, &QPushButton::clicked, this, &TFMajTarifs::BAnnClick);
     pageManager_ = std::make_unique<ui::GestionnairePages>(
@@ -478,6 +481,11 @@ void TFMajTarifs::BValorisationClick() {
     portee.bon = choisi.numeroBon;
     TFValorisation valorisation(datam_.dbsource, datam_.socsource.texte("SOCIETE"), portee, dialogues_, this);
     valorisation.exec();
+}
+
+void TFMajTarifs::BAnnulerRecalculClick() {
+    TFAnnulation annulation(datam_, fil_, dialogues_, this);
+    annulation.exec();
 }
 
 void TFMajTarifs::montrerHistorique(const std::string& produit, const std::string& magasin, bool selonApercu) {

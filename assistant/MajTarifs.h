@@ -62,6 +62,7 @@ public:
     QPlainTextEdit* MResume;
     QPushButton* BHist;
     QPushButton* BValorisation;  // the store's stock valued at a day, with the scope chosen
+    QPushButton* BAnnulerRecalcul;  // a run of the company taken back
     QLabel* LApercu;
     QPushButton* BPrec;
     QPushButton* BSuiv;
@@ -100,6 +101,7 @@ private:
     void BApercuClick();
     void BHistClick();
     void BValorisationClick();
+    void BAnnulerRecalculClick();
     void CTousMagasinsClick();
 
     // Runs travail beside the window, then fin once it is over and its progress window gone; an error it

@@ -161,9 +161,12 @@ PageResume::PageResume() {
                         "LApercu");
     LApercu->hide();
     BValorisation = ui::nomme(new QPushButton(QStringLiteral("&Valorisation…"), this), "BValorisation");
+    BAnnulerRecalcul = ui::nomme(new QPushButton(QStringLiteral("Annuler un re&calcul…"), this), "BAnnulerRecalcul");
+    // On a line of its own over the buttons, whole.
+    page->addWidget(LApercu);
     auto* ligneHistorique = new QHBoxLayout;
-    ligneHistorique->addWidget(LApercu, 1);
     ligneHistorique->addStretch();
+    ligneHistorique->addWidget(BAnnulerRecalcul);
     ligneHistorique->addWidget(BValorisation);
     ligneHistorique->addWidget(BHist, 0, Qt::AlignRight);
     page->addLayout(ligneHistorique);

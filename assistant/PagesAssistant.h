@@ -67,15 +67,16 @@ public:
     ui::SpinEntier* ben;
 };
 
-// Page 4: the summary, and the history button.
+// Page 4: the summary, and the buttons of a product's history, the valuation and the undo of a run.
 class PageResume final : public QWidget {
 public:
     PageResume();
-    // Without preview with every store: the reason said beside the history button.
+    // Without preview with every store: the reason said over the buttons.
     void montrerTousLesMagasins(bool tous);
 
     QPlainTextEdit* MResume;
     QPushButton* BHist;  // a product's cost history in the store
     QPushButton* BValorisation;  // the store's stock valued at a day, with the scope chosen
+    QPushButton* BAnnulerRecalcul;  // a run of the company taken back
     QLabel* LApercu;     // why there is no preview of every store
 };

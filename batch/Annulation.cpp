@@ -713,6 +713,12 @@ FichierAnnulation ouvrirFichierAnnulation(const std::filesystem::path& nom) {
     return FichierAnnulation::ouvrir(nom);
 }
 
+std::string refusBase(const EnteteAnnulation& run, const std::string& base) {
+    if (base == run.base) return {};
+    return "la société " + run.societe + " est aujourd'hui dans la base " + base +
+           ", le recalcul de ce fichier a écrit dans " + run.base + " : rien n'est modifié";
+}
+
 IssueAnnulation annulerRecalcul(Tdatam& datam, FichierAnnulation& fichier, FenetreLot& fenetre,
                                 const DemandeAnnulation& demande) {
     IssueAnnulation issue;

@@ -191,6 +191,10 @@ std::vector<RecalculConnu> recalculsRecents(const std::filesystem::path& dossier
 // message when missing, damaged, truncated or of a newer program.
 FichierAnnulation ouvrirFichierAnnulation(const std::filesystem::path& nom);
 
+// Why the run cannot be taken back on the company's database as it is now: the company lives in another
+// database than the one the run wrote to. Empty when it can.
+std::string refusBase(const EnteteAnnulation& run, const std::string& base);
+
 // Takes the run back on the company's open connection (the file's company: the caller checks it); the question
 // is asked through the window unless it is a preview. Errors before anything is written propagate.
 IssueAnnulation annulerRecalcul(Tdatam& datam, FichierAnnulation& fichier, FenetreLot& fenetre,

@@ -280,9 +280,7 @@ int annuler(OptionsLot options, const Reglages& reglages) {
     ouvrirListe(datam, options);
     TForm1 form1(datam.dbsource);
     if (!ouvrirSocieteGardee(datam, reglages.adresse, form1, options)) return kCodeRefuse;
-    if (datam.dbsource.database() != run.base)
-        throw ErreurChoix("la société " + run.societe + " est aujourd'hui dans la base " + datam.dbsource.database() +
-                          ", le recalcul de ce fichier a écrit dans " + run.base + " : rien n'est modifié");
+    if (const std::string refus = refusBase(run, datam.dbsource.database()); !refus.empty()) throw ErreurChoix(refus);
     DemandeAnnulation demande;
     demande.fichier = fichier->chemin();
     demande.apercu = options.apercu;

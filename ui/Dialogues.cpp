@@ -99,12 +99,12 @@ QMessageBox::StandardButton Dialogues::montrer(QMessageBox& boite) const {
     return static_cast<QMessageBox::StandardButton>(boite.exec());
 }
 
-bool Dialogues::confirmer(const QString& question) const {
+bool Dialogues::confirmer(const QString& question, ParDefaut parDefaut) const {
     QMessageBox boite(QMessageBox::Question, QStringLiteral("Confirmation"), question,
                       QMessageBox::Yes | QMessageBox::No);
     boite.button(QMessageBox::Yes)->setText(QStringLiteral("&Oui"));
     boite.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
-    boite.setDefaultButton(QMessageBox::Yes);
+    boite.setDefaultButton(parDefaut == ParDefaut::Oui ? QMessageBox::Yes : QMessageBox::No);
     return montrer(boite) == QMessageBox::Yes;
 }
 

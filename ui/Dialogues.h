@@ -22,8 +22,10 @@ public:
 
     const QString& titre() const { return titre_; }
 
-    // "Confirmation" with "&Oui" and "&Non"; true for Oui.
-    bool confirmer(const QString& question) const;
+    // "Confirmation" with "&Oui" and "&Non"; true for Oui. Enter presses Oui, or Non for a question a stray
+    // Enter must not answer Oui.
+    enum class ParDefaut { Oui, Non };
+    bool confirmer(const QString& question, ParDefaut parDefaut = ParDefaut::Oui) const;
     // The same with "&Réessayer" beside them, for something that may work again as it is.
     enum class Reponse { Oui, Non, Reessayer };
     Reponse confirmerOuReessayer(const QString& question) const;
