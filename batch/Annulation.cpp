@@ -171,7 +171,8 @@ constexpr const char* kSchema =
     "CREATE TABLE validations(numero INTEGER PRIMARY KEY, faite INTEGER NOT NULL);\n"
     "CREATE TABLE valeurs(validation INTEGER NOT NULL, tab TEXT NOT NULL, cle BLOB NOT NULL, ligne BLOB NOT NULL, "
     "unite TEXT NOT NULL, valeurs BLOB NOT NULL);\n"
-    "CREATE TABLE annulations(quand TEXT NOT NULL, retablis INTEGER NOT NULL, laisses INTEGER NOT NULL);";
+    "CREATE TABLE annulations(quand TEXT NOT NULL, retablis INTEGER NOT NULL, laisses INTEGER NOT NULL);\n"
+    "CREATE TABLE retablis(unite TEXT PRIMARY KEY);";
 
 }  // namespace
 
@@ -311,6 +312,26 @@ std::vector<FichierAnnulation::Annulee> FichierAnnulation::annulations() const {
     while (lecture.pas())
         annulees.push_back({lecture.texte(0), static_cast<int>(lecture.entier(1)), static_cast<int>(lecture.entier(2))});
     return annulees;
+}
+
+void FichierAnnulation::noterRetablis(const std::vector<std::string>& unites) {
+    if (unites.empty()) return;
+    base_->executer("BEGIN");
+    try {
+        InstructionSqlite insertion(*base_, "INSERT OR IGNORE INTO retablis VALUES (?)");
+        for (const std::string& unite : unites) insertion.lier(1, unite).executer();
+        base_->executer("COMMIT");
+    } catch (...) {
+        base_->executer("ROLLBACK");
+        throw;
+    }
+}
+
+std::set<std::string> FichierAnnulation::retablis() const {
+    std::set<std::string> unites;
+    InstructionSqlite lecture(*base_, "SELECT unite FROM retablis");
+    while (lecture.pas()) unites.insert(lecture.texte(0));
+    return unites;
 }
 
 void FichierAnnulation::noterAnnulation(const Annulee& annulee) {
@@ -479,7 +500,9 @@ struct Unite {
     std::vector<Retour> retours;
 };
 
+// The products of the run not yet put back by an earlier undo.
 std::vector<Unite> unitesDuFichier(const FichierAnnulation& fichier) {
+    const std::set<std::string> retablis = fichier.retablis();
     using Place = std::tuple<std::string, std::string, std::string>;  // table name, key, row
     std::map<Place, std::pair<std::string, Retour>> retours;             // the product, and the row
     std::vector<std::string> ordre;  // the products in the order the run reached them
@@ -515,7 +538,8 @@ std::vector<Unite> unitesDuFichier(const FichierAnnulation& fichier) {
         unite.retours.push_back(std::move(valeur.second));
     }
     std::vector<Unite> liste;
-    for (const std::string& produit : ordre) liste.push_back(std::move(unites[produit]));
+    for (const std::string& produit : ordre)
+        if (!retablis.count(produit)) liste.push_back(std::move(unites[produit]));
     return liste;
 }
 
@@ -689,8 +713,9 @@ std::vector<RecalculConnu> recalculsRecents(const std::filesystem::path& dossier
                             entete.texte(4), entete.texte(5), entete.texte(6)};
             InstructionSqlite produits(base, "SELECT count(DISTINCT unite) FROM valeurs");
             if (produits.pas()) connu.produits = static_cast<int>(produits.entier(0));
-            InstructionSqlite annulations(base, "SELECT count(*) FROM annulations");
-            connu.annule = annulations.pas() && annulations.entier(0) > 0;
+            InstructionSqlite retablis(base, "SELECT count(*) FROM retablis");
+            if (retablis.pas()) connu.retablis = static_cast<int>(retablis.entier(0));
+            connu.annule = connu.produits > 0 && connu.retablis == connu.produits;
             recalculs.push_back(std::move(connu));
         } catch (const ErreurSqlite&) {
             // not an undo file this program can read: not a run to offer
@@ -719,147 +744,194 @@ std::string refusBase(const EnteteAnnulation& run, const std::string& base) {
            ", le recalcul de ce fichier a écrit dans " + run.base + " : rien n'est modifié";
 }
 
+namespace {
+
+// Taking one run back: what would be done, the question, then the products group by group, each group committed
+// whole, a group whose products changed meanwhile or are held done again product by product.
+class Reprise {
+public:
+    Reprise(Tdatam& datam, FichierAnnulation& fichier, FenetreLot& fenetre, const DemandeAnnulation& demande)
+        : connexion_(datam.dbsource),
+          fichier_(fichier),
+          fenetre_(fenetre),
+          demande_(demande),
+          retablissement_(connexion_, unitesDuFichier(fichier)) {
+        issue_.run = fichier.entete();
+    }
+
+    IssueAnnulation executer() {
+        const std::vector<Decision> prevues = prevoir();
+        const auto compte = [&](Decision::Genre genre) {
+            return std::count_if(prevues.begin(), prevues.end(), [&](const Decision& d) { return d.genre == genre; });
+        };
+        if (demande_.apercu || compte(Decision::Genre::ARetablir) == 0) {
+            for (std::size_t u = 0; u < prevues.size(); ++u) compter(u, prevues[u]);
+            issue_.dejaAnnule = issue_.retablis.empty() && !fichier_.annulations().empty();
+            return issue_;
+        }
+        if (!demander(compte(Decision::Genre::ARetablir), compte(Decision::Genre::Change))) return issue_;
+        TransactionExplicite transaction(connexion_, demande_.verrous.attente);
+        try {
+            for (std::size_t debut = 0; debut < retablissement_.taille() && !issue_.arrete; debut += kProduitsParGroupe)
+                groupe(transaction, debut, std::min(retablissement_.taille(), debut + kProduitsParGroupe));
+        } catch (const std::exception& erreur) {
+            issue_.arrete = fenetre_.arretDemande();  // a statement cut short by the stop
+            issue_.erreur = (issue_.arrete ? "Annulation arrêtée à la demande pendant les produits " + enCours_ + "."
+                                           : std::string(erreur.what())) +
+                            "\nLes " + std::to_string(issue_.retablis.size()) +
+                            " produits rétablis avant le restent (validés par groupes) ; rien du groupe en cours n'est "
+                            "rétabli. Relancez l'annulation pour la terminer.";
+        }
+        noter();
+        return issue_;
+    }
+
+private:
+    // What each product's rows hold now, decided, without writing.
+    std::vector<Decision> prevoir() {
+        std::vector<Decision> prevues;
+        for (std::size_t debut = 0; debut < retablissement_.taille(); debut += kProduitsParGroupe)
+            for (Decision& d : retablissement_.decider(debut, std::min(retablissement_.taille(), debut + kProduitsParGroupe)))
+                prevues.push_back(std::move(d));
+        return prevues;
+    }
+
+    bool demander(long aRetablir, long changes) {
+        const EnteteAnnulation& run = issue_.run;
+        const std::string question = "Annuler le recalcul du " + dateLisible(run.debut) + " (société " + run.societe +
+                                     ", magasin " + run.magasin + ", " + run.portee + ") : rétablir " +
+                                     std::to_string(aRetablir) + " produits" +
+                                     (changes ? ", en laisser " + std::to_string(changes) + " changés depuis" : "") + " ?";
+        if (fenetre_.confirmer(question)) return true;
+        fenetre_.reponduNon("rien n'est rétabli ; la base reste comme le recalcul l'a laissée.");
+        issue_.refusee = true;
+        return false;
+    }
+
+    // The product's decision counted where it belongs.
+    void compter(std::size_t u, const Decision& decision) {
+        const std::string& produit = retablissement_.produit(u);
+        switch (decision.genre) {
+            case Decision::Genre::ARetablir: issue_.retablis.push_back(produit); break;
+            case Decision::Genre::Change: issue_.laisses.push_back({produit, decision.raison}); break;
+            case Decision::Genre::DejaAvant: ++issue_.dejaAvant; break;
+        }
+    }
+
+    // The products from debut to fin read, decided and put back in one block; committed, and noted in the file so
+    // that no later undo of this run puts them back again over a later run's values.
+    void groupe(TransactionExplicite& transaction, std::size_t debut, std::size_t fin) {
+        enCours_ = retablissement_.produit(debut) + " à " + retablissement_.produit(fin - 1);
+        fenetre_.informer("Annulation : produits " + enCours_);
+        const std::size_t avant = issue_.retablis.size();
+        const std::vector<Decision> decisions = retablissement_.decider(debut, fin);
+        std::vector<std::pair<std::size_t, int>> attendus;
+        for (std::size_t u = debut; u < fin; ++u)
+            if (decisions[u - debut].genre == Decision::Genre::ARetablir)
+                retablissement_.ajouter(u, decisions[u - debut], attendus);
+        transaction.pointDeReprise();
+        if (envoyer(attendus)) {
+            for (std::size_t u = debut; u < fin; ++u) compter(u, decisions[u - debut]);
+        } else {
+            transaction.revenirAuPoint();
+            try {
+                for (std::size_t u = debut; u < fin; ++u) seul(transaction, u);
+            } catch (const std::exception&) {
+                // The product that failed is undone back to its start: those put back before it stay.
+                transaction.valider();
+                noterRetablis(avant);
+                throw;
+            }
+        }
+        transaction.valider();
+        noterRetablis(avant);
+        fenetre_.produitsRestants(static_cast<int>(retablissement_.taille() - fin));
+        if (fenetre_.arretDemande() && fin < retablissement_.taille()) {
+            issue_.arrete = true;
+            issue_.erreur = "Annulation arrêtée à la demande après le produit " + retablissement_.produit(fin - 1) +
+                            " : les " + std::to_string(issue_.retablis.size()) +
+                            " produits rétablis jusqu'à lui le restent, chacun entier ; relancez l'annulation pour la "
+                            "terminer.";
+        }
+    }
+
+    // Sends what is queued: false when a product's row changed meanwhile (a count short) or another user holds one.
+    bool envoyer(const std::vector<std::pair<std::size_t, int>>& attendus) {
+        try {
+            return comptesAttendus(retablissement_.ecritures().envoyer(), attendus);
+        } catch (const ErreurBase& erreur) {
+            retablissement_.ecritures().vider();
+            if (natureErreur(erreur) != NatureErreur::Verrou) throw;
+            return false;
+        }
+    }
+
+    // One product alone, whole or not at all: started again while another user's lock ends in time, left and named
+    // when it does not and the undo is to go on.
+    void seul(TransactionExplicite& transaction, std::size_t u) {
+        const std::string& produit = retablissement_.produit(u);
+        const auto debut = std::chrono::steady_clock::now();
+        for (;;) {
+            const Decision decision = retablissement_.decider(u, u + 1).front();
+            if (decision.genre != Decision::Genre::ARetablir) return compter(u, decision);
+            std::vector<std::pair<std::size_t, int>> attendus;
+            transaction.pointDeReprise();
+            try {
+                retablissement_.ajouter(u, decision, attendus);
+                if (comptesAttendus(retablissement_.ecritures().envoyer(), attendus)) return compter(u, decision);
+                transaction.revenirAuPoint();
+                issue_.laisses.push_back({produit, kChangePendant});
+                return;
+            } catch (const ErreurBase& erreur) {
+                retablissement_.ecritures().vider();
+                transaction.revenirAuPoint();
+                if (natureErreur(erreur) != NatureErreur::Verrou) throw expliquerErreur(erreur, "le produit " + produit);
+                if (std::chrono::steady_clock::now() - debut < std::chrono::seconds(demande_.verrous.attente)) continue;
+                if (!demande_.verrous.passerBloques) throw expliquerErreur(erreur, "le produit " + produit);
+                const auto autre = erreur.transactionConcurrente();
+                issue_.bloques.push_back({produit, "bloqué par un autre utilisateur" +
+                                                       (autre ? " (transaction " + std::to_string(*autre) + ")" : "")});
+                return;
+            }
+        }
+    }
+
+    void noterRetablis(std::size_t depuis) {
+        try {
+            fichier_.noterRetablis({issue_.retablis.begin() + static_cast<std::ptrdiff_t>(depuis), issue_.retablis.end()});
+        } catch (const ErreurSqlite&) {
+            // They are back in the database: a later undo finds them holding their values from before.
+        }
+    }
+
+    // The file and the report say the run was taken back, and how far.
+    void noter() {
+        const FichierAnnulation::Annulee annulee{maintenant(), static_cast<int>(issue_.retablis.size()),
+                                                 static_cast<int>(issue_.laisses.size() + issue_.bloques.size())};
+        try {
+            fichier_.noterAnnulation(annulee);
+        } catch (const ErreurSqlite&) {
+            // The values are back in the database; the mark is only a note.
+        }
+        marquerRapport(issue_.run.rapport, "Recalcul annulé le " + dateLisible(annulee.quand) + " : " +
+                                               std::to_string(annulee.retablis) + " produits rétablis, " +
+                                               std::to_string(annulee.laisses) + " laissés.");
+    }
+
+    Connexion& connexion_;
+    FichierAnnulation& fichier_;
+    FenetreLot& fenetre_;
+    const DemandeAnnulation& demande_;
+    Retablissement retablissement_;
+    IssueAnnulation issue_;
+    std::string enCours_;  // the products of the group in hand
+};
+
+}  // namespace
+
 IssueAnnulation annulerRecalcul(Tdatam& datam, FichierAnnulation& fichier, FenetreLot& fenetre,
                                 const DemandeAnnulation& demande) {
-    IssueAnnulation issue;
-    issue.run = fichier.entete();
-    Connexion& connexion = datam.dbsource;
-    Retablissement retablissement(connexion, unitesDuFichier(fichier));
-    const bool dejaAnnule = !fichier.annulations().empty();
-
-    // What would be done, read now: the question says it, and a preview is only that.
-    std::vector<Decision> prevues;
-    for (std::size_t debut = 0; debut < retablissement.taille(); debut += kProduitsParGroupe) {
-        auto decisions = retablissement.decider(debut, std::min(retablissement.taille(), debut + kProduitsParGroupe));
-        for (Decision& d : decisions) prevues.push_back(std::move(d));
-    }
-    const auto compter = [&](Decision::Genre genre) {
-        return std::count_if(prevues.begin(), prevues.end(), [&](const Decision& d) { return d.genre == genre; });
-    };
-    const auto bilanPrevu = [&] {
-        for (std::size_t u = 0; u < prevues.size(); ++u) {
-            if (prevues[u].genre == Decision::Genre::ARetablir) issue.retablis.push_back(retablissement.produit(u));
-            else if (prevues[u].genre == Decision::Genre::Change) issue.laisses.push_back({retablissement.produit(u), prevues[u].raison});
-            else ++issue.dejaAvant;
-        }
-    };
-    if (demande.apercu) {
-        bilanPrevu();
-        issue.dejaAnnule = dejaAnnule && issue.retablis.empty();
-        return issue;
-    }
-    if (compter(Decision::Genre::ARetablir) == 0) {
-        bilanPrevu();
-        issue.dejaAnnule = dejaAnnule;
-        return issue;
-    }
-    const std::string question = "Annuler le recalcul du " + dateLisible(issue.run.debut) + " (société " +
-                                 issue.run.societe + ", magasin " + issue.run.magasin + ", " + issue.run.portee +
-                                 ") : rétablir " + std::to_string(compter(Decision::Genre::ARetablir)) +
-                                 " produits" +
-                                 (compter(Decision::Genre::Change) ? ", en laisser " + std::to_string(compter(Decision::Genre::Change)) +
-                                                                         " changés depuis"
-                                                                   : std::string()) +
-                                 " ?";
-    if (!fenetre.confirmer(question)) {
-        fenetre.reponduNon("rien n'est rétabli ; la base reste comme le recalcul l'a laissée.");
-        issue.refusee = true;
-        return issue;
-    }
-
-    TransactionExplicite transaction(connexion, demande.verrous.attente);
-    const auto debutAttente = std::chrono::steady_clock::now;
-    int reste = static_cast<int>(retablissement.taille());
-    // One product alone, whole or not at all: started again while another user's lock ends in time.
-    const auto seul = [&](std::size_t u) {
-        const auto debut = debutAttente();
-        for (;;) {
-            const Decision decision = retablissement.decider(u, u + 1).front();
-            if (decision.genre == Decision::Genre::DejaAvant) { ++issue.dejaAvant; return; }
-            if (decision.genre == Decision::Genre::Change) { issue.laisses.push_back({retablissement.produit(u), decision.raison}); return; }
-            std::vector<std::pair<std::size_t, int>> attendus;
-            transaction.pointDeReprise();
-            try {
-                retablissement.ajouter(u, decision, attendus);
-                if (!comptesAttendus(retablissement.ecritures().envoyer(), attendus)) {
-                    transaction.revenirAuPoint();
-                    issue.laisses.push_back({retablissement.produit(u), kChangePendant});
-                    return;
-                }
-                issue.retablis.push_back(retablissement.produit(u));
-                return;
-            } catch (const ErreurBase& erreur) {
-                retablissement.ecritures().vider();
-                transaction.revenirAuPoint();
-                if (natureErreur(erreur) != NatureErreur::Verrou) throw expliquerErreur(erreur, "le produit " + retablissement.produit(u));
-                if (std::chrono::steady_clock::now() - debut < std::chrono::seconds(demande.verrous.attente)) continue;
-                if (!demande.verrous.passerBloques) throw expliquerErreur(erreur, "le produit " + retablissement.produit(u));
-                const auto autre = erreur.transactionConcurrente();
-                issue.bloques.push_back({retablissement.produit(u),
-                                         "bloqué par un autre utilisateur" +
-                                             (autre ? " (transaction " + std::to_string(*autre) + ")" : std::string())});
-                return;
-            }
-        }
-    };
-    try {
-        for (std::size_t debut = 0; debut < retablissement.taille(); debut += kProduitsParGroupe) {
-            const std::size_t fin = std::min(retablissement.taille(), debut + kProduitsParGroupe);
-            fenetre.informer("Annulation : produits " + retablissement.produit(debut) + " à " +
-                             retablissement.produit(fin - 1));
-            const std::vector<Decision> decisions = retablissement.decider(debut, fin);
-            std::vector<std::pair<std::size_t, int>> attendus;
-            for (std::size_t u = debut; u < fin; ++u)
-                if (decisions[u - debut].genre == Decision::Genre::ARetablir) retablissement.ajouter(u, decisions[u - debut], attendus);
-            bool entier = true;
-            transaction.pointDeReprise();
-            try {
-                entier = comptesAttendus(retablissement.ecritures().envoyer(), attendus);
-            } catch (const ErreurBase& erreur) {
-                retablissement.ecritures().vider();
-                if (natureErreur(erreur) != NatureErreur::Verrou) throw;
-                entier = false;
-            }
-            if (entier) {
-                for (std::size_t u = debut; u < fin; ++u) {
-                    const Decision& d = decisions[u - debut];
-                    if (d.genre == Decision::Genre::ARetablir) issue.retablis.push_back(retablissement.produit(u));
-                    else if (d.genre == Decision::Genre::Change) issue.laisses.push_back({retablissement.produit(u), d.raison});
-                    else ++issue.dejaAvant;
-                }
-            } else {
-                // Something of the group changed meanwhile or is held: each product again, alone.
-                transaction.revenirAuPoint();
-                for (std::size_t u = debut; u < fin; ++u) seul(u);
-            }
-            transaction.valider();
-            reste -= static_cast<int>(fin - debut);
-            fenetre.produitsRestants(reste);
-            if (fenetre.arretDemande() && fin < retablissement.taille()) {
-                issue.arrete = true;
-                issue.erreur = "Annulation arrêtée à la demande après le produit " + retablissement.produit(fin - 1) +
-                               " : les " + std::to_string(issue.retablis.size()) +
-                               " produits rétablis jusqu'à lui le restent, chacun entier ; relancez l'annulation pour "
-                               "la terminer.";
-                break;
-            }
-        }
-    } catch (const std::exception& erreur) {
-        issue.erreur = std::string(erreur.what()) + "\nLes " + std::to_string(issue.retablis.size()) +
-                       " produits rétablis avant l'erreur le restent (validés par groupes) ; rien du groupe en cours "
-                       "n'est rétabli.";
-    }
-    const FichierAnnulation::Annulee annulee{maintenant(), static_cast<int>(issue.retablis.size()),
-                                             static_cast<int>(issue.laisses.size() + issue.bloques.size())};
-    try {
-        fichier.noterAnnulation(annulee);
-    } catch (const ErreurSqlite&) {
-        // The values are back in the database; the mark is only a note.
-    }
-    marquerRapport(issue.run.rapport, "Recalcul annulé le " + dateLisible(annulee.quand) + " : " +
-                                          std::to_string(annulee.retablis) + " produits rétablis, " +
-                                          std::to_string(annulee.laisses) + " laissés.");
-    return issue;
+    return Reprise(datam, fichier, fenetre, demande).executer();
 }
 
 std::string texteAnnulation(const IssueAnnulation& issue, bool apercu) {

@@ -83,6 +83,10 @@ public:
     };
     std::vector<Annulee> annulations() const;
     void noterAnnulation(const Annulee& annulee);
+    // The products an undo put back (committed): no later undo of the run touches them again, so that it never
+    // puts back over a later run's values that happen to equal this run's.
+    void noterRetablis(const std::vector<std::string>& unites);
+    std::set<std::string> retablis() const;
 
 private:
     FichierAnnulation(std::filesystem::path chemin, std::unique_ptr<BaseSqlite> base, EnteteAnnulation entete);
@@ -181,7 +185,8 @@ struct RecalculConnu {
     std::filesystem::path fichier;
     EnteteAnnulation entete;
     int produits = 0;
-    bool annule = false;
+    int retablis = 0;     // put back by its undos so far
+    bool annule = false;  // every product put back
 };
 // The runs whose undo files are in the folder (the reports' folder by default), the latest first; a file that
 // cannot be read is left out.

@@ -109,6 +109,21 @@ TEST_F(AnnulationTest, ChaquePorteeRevientAuxValeursDAvantEtUneSecondeAnnulation
     }
 }
 
+// A run taken back, then the same run made again, which writes the very values the first wrote: the first run's
+// undo, asked again, leaves the second run's work alone.
+TEST_F(AnnulationTest, UneAnnulationRedemandeeNeDefaitPasUnRecalculPlusRecent) {
+    demo("refait");
+    ASSERT_EQ(pmup("--societe LEMOINE --magasin M01 --oui").statut, 0);
+    const std::string premier = seulFichier();
+    ASSERT_EQ(pmup("--annuler '" + premier + "' --oui").statut, 0);
+    ASSERT_EQ(pmup("--societe LEMOINE --magasin M01 --oui").statut, 0);
+    const std::string refait = vidage(true);
+    const Resultat encore = pmup("--annuler '" + premier + "' --oui");
+    EXPECT_EQ(encore.statut, 0) << encore.sortie;
+    EXPECT_NE(encore.sortie.find("déjà annulé"), std::string::npos) << encore.sortie;
+    EXPECT_EQ(vidage(true), refait);
+}
+
 // A line edited after the run: its product is left whole and named with what changed, every other product is
 // put back; once the line holds again what the run wrote, the next undo puts that product back too.
 TEST_F(AnnulationTest, UnProduitChangeDepuisEstLaisseEtNommeLesAutresRetablis) {
@@ -184,7 +199,7 @@ TEST_F(AnnulationTest, UnVerrouPendantLAnnulationLaisseSonProduitEntier) {
     const Resultat arrete = pmup("--annuler '" + fichier + "' --oui");
     EXPECT_EQ(arrete.statut, 1) << arrete.sortie;
     EXPECT_NE(arrete.sortie.find("Un autre utilisateur modifie le produit ATE011"), std::string::npos) << arrete.sortie;
-    EXPECT_NE(arrete.sortie.find("produits rétablis avant l'erreur le restent"), std::string::npos) << arrete.sortie;
+    EXPECT_NE(arrete.sortie.find("produits rétablis avant le restent"), std::string::npos) << arrete.sortie;
     const Resultat passe = pmup("--annuler '" + fichier + "' --oui --passer-bloques");
     EXPECT_EQ(passe.statut, 8) << passe.sortie;
     EXPECT_NE(passe.sortie.find("Produit ATE011 non rétabli : bloqué par un autre utilisateur"), std::string::npos)
