@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "Anomalies.h"
+#include "BulleCourbe.h"
 #include "Historique.h"
 #include "LibellesMouvement.h"
 
@@ -332,14 +333,16 @@ void TFValorisation::ajusterValeurs() {
 bool TFValorisation::eventFilter(QObject* cible, QEvent* evenement) {
     if (cible != Courbe->viewport() || evenement->type() != QEvent::ToolTip)
         return QDialog::eventFilter(cible, evenement);
+    // Told when the pointer rests there, that event stopped here (BulleCourbe.h).
     const auto* aide = static_cast<QHelpEvent*>(evenement);
-    survoler(Courbe->chart()->mapFromScene(Courbe->mapToScene(aide->pos())), aide->globalPos());
+    survoler(aide->pos(), aide->globalPos());
     return true;
 }
 
-void TFValorisation::survoler(const QPointF& pointeur, const QPoint& ecran) {
-    constexpr double kRayon = 10;  // pixels around a point
+void TFValorisation::survoler(const QPoint& vue, const QPoint& ecran) {
+    constexpr int kRayon = 10;  // pixels around a point
     QChart& graphique = *Courbe->chart();
+    const QPointF pointeur = pointeurSurCourbe(*Courbe, vue);
     // The nearest point within reach, of the series shown.
     QLineSeries* proche = nullptr;
     int lecture = 0;
@@ -359,14 +362,9 @@ void TFValorisation::survoler(const QPointF& pointeur, const QPoint& ecran) {
         return;
     }
     const std::string& jour = valorisation_->courbe->jours.at(static_cast<std::size_t>(lecture));
-    // Told while the pointer stays near the point.
-    const QPoint centre =
-        Courbe->mapFromScene(graphique.mapToScene(graphique.mapToPosition(proche->at(lecture), proche)));
-    const int rayon = static_cast<int>(kRayon);
-    QToolTip::showText(ecran,
-                       proche->property(kLibelle).toString() + QStringLiteral("\nau ") + texte(dateFrancaise(jour)) +
-                           QStringLiteral(" : ") + texte(texteNombre(proche->at(lecture).y(), 2, FormatCsv::Lecture)),
-                       Courbe->viewport(), QRect(centre - QPoint(rayon, rayon), QSize(2 * rayon, 2 * rayon)));
+    direPres(*Courbe, graphique.mapToPosition(proche->at(lecture), proche), kRayon, ecran,
+             proche->property(kLibelle).toString() + QStringLiteral("\nau ") + texte(dateFrancaise(jour)) +
+                 QStringLiteral(" : ") + texte(texteNombre(proche->at(lecture).y(), 2, FormatCsv::Lecture)));
 }
 
 void TFValorisation::ExporterClick() {
