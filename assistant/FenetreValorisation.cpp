@@ -35,6 +35,13 @@ std::string jourDe(const QDate& date) { return date.toString(Qt::ISODate).toStdS
 
 const QLocale kFrancais(QLocale::French, QLocale::France);
 
+// The total's line apart from every family's; each family a hue of its own, spread round the colour wheel, every
+// other one darker, so that the lines of a dozen families are told apart.
+const QColor kCouleurTotal(40, 40, 40);
+QColor couleurFamille(std::size_t rang, std::size_t familles) {
+    return QColor::fromHsv(static_cast<int>(360 * rang / familles), 220, rang % 2 == 0 ? 200 : 140);
+}
+
 // A row of cells, each with its sort value, numbers set to the right.
 QList<QStandardItem*> rangee(const std::vector<ColonneValorisation>& colonnes,
                              const std::function<QString(const ColonneValorisation&)>& cellule,
@@ -287,13 +294,16 @@ void TFValorisation::remplirCourbe() {
 
     Series.clear();
     // Its short name in the legend, its long one when a point is told.
-    const auto ajouter = [&](const std::string& nom, const std::string& libelle, const std::vector<Somme>& sommes) {
+    const auto ajouter = [&](const std::string& nom, const std::string& libelle, const std::vector<Somme>& sommes,
+                             const QColor& couleur) {
         auto* serie = new QLineSeries;
         serie->setName(texte(nom));
         serie->setProperty(kLibelle, texte(libelle));
         serie->setPointsVisible(true);
         for (std::size_t i = 0; i < sommes.size(); ++i) serie->append(static_cast<double>(i), sommes[i].valeur);
         graphique.addSeries(serie);
+        // Once in the chart, whose look gave its line a width: only the colour is changed.
+        serie->setColor(couleur);
         serie->attachAxis(mois);
         serie->attachAxis(valeur);
         Series.push_back(serie);
@@ -307,9 +317,11 @@ void TFValorisation::remplirCourbe() {
             ajusterValeurs();
         });
     };
-    ajouter("Total", "Total du magasin " + v.magasins.front().first, courbe.total);
+    ajouter("Total", "Total du magasin " + v.magasins.front().first, courbe.total, kCouleurTotal);
+    std::size_t rang = 0;
     for (const auto& [famille, sommes] : courbe.parFamille)
-        ajouter(famille.empty() ? "Sans famille" : famille, "Famille " + nomFamille(v, famille), sommes);
+        ajouter(famille.empty() ? "Sans famille" : famille, "Famille " + nomFamille(v, famille), sommes,
+                couleurFamille(rang++, courbe.parFamille.size()));
     QPen epais = Series.front()->pen();
     epais.setWidth(4);
     Series.front()->setPen(epais);
