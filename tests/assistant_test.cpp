@@ -41,6 +41,14 @@ namespace {
 
 enum Page { Intervalle = 0, Familles = 1, Produits = 2, Periode = 3, Resume = 4 };
 
+// The label shows its whole text in the room its window gives it, on as many lines as it may take.
+bool texteEntier(const QLabel& etiquette) {
+    const QRect place = etiquette.contentsRect();
+    const int lignes = etiquette.wordWrap() ? Qt::TextWordWrap : 0;
+    return place.contains(
+        etiquette.fontMetrics().boundingRect(place, Qt::AlignLeft | Qt::AlignTop | lignes, etiquette.text()));
+}
+
 class AssistantTest : public ::testing::Test {
 protected:
     DossierEssai dossier{"assistant"};
@@ -623,6 +631,8 @@ TEST_F(AssistantTest, ApercuPuisHistoriqueSansRienEcrireEtTousLesMagasins) {
     cliquer(f->BSuiv);
     EXPECT_FALSE(f->BApercu->isEnabled());
     EXPECT_TRUE(f->LApercu->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texteEntier(*f->LApercu); }, 1000))
+        << "beside the buttons: " << f->LApercu->text().toStdString();
     EXPECT_EQ(resume().value(3), "Tous les magasins, dans l'ordre des transferts ; prix depuis le magasin M1");
     cliquer(f->BApp);
     ASSERT_FALSE(evenements.isEmpty());
