@@ -721,6 +721,9 @@ TEST_F(AssistantTest, TousLesMagasinsCommeLaLigneDeCommandeEtLeMagasinChoisiRest
     activerFenetre();
     EXPECT_EQ(f->mag->valeur(), "M2");
     EXPECT_EQ(f->mag->currentText(), "Nord");
+    // Its last product whole in the status bar's panel, the stores and rounds told by the progress window.
+    EXPECT_TRUE(f->StatusBar2->texte(0).startsWith(kPrefixeRecalcul)) << f->StatusBar2->texte(0).toStdString();
+    EXPECT_EQ(f->StatusBar2->findChildren<QLabel*>().value(0)->text(), f->StatusBar2->texte(0));
 }
 
 // The history's chart tells the movement under the pointer as it comes, and goes on telling it while the pointer
