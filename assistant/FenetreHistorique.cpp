@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QDateTime>
+#include <QHelpEvent>
 #include <QCategoryAxis>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include <limits>
 
 #include "Anomalies.h"
+#include "BulleCourbe.h"
 #include "Tableau.h"
 
 namespace {
@@ -300,17 +302,28 @@ void TFHistorique::disposer() {
 }
 
 bool TFHistorique::eventFilter(QObject* cible, QEvent* evenement) {
-    if (cible == Courbe->viewport() && evenement->type() == QEvent::MouseMove) {
-        const auto* souris = static_cast<QMouseEvent*>(evenement);
-        survoler(Courbe->chart()->mapFromScene(Courbe->mapToScene(souris->position().toPoint())),
-                 souris->globalPosition().toPoint());
+    if (cible != Courbe->viewport()) return QDialog::eventFilter(cible, evenement);
+    // Told as the pointer comes, and again when it rests there, that event stopped here (BulleCourbe.h).
+    switch (evenement->type()) {
+        case QEvent::MouseMove: {
+            const auto* souris = static_cast<QMouseEvent*>(evenement);
+            survoler(souris->position().toPoint(), souris->globalPosition().toPoint());
+            return false;
+        }
+        case QEvent::ToolTip: {
+            const auto* aide = static_cast<QHelpEvent*>(evenement);
+            survoler(aide->pos(), aide->globalPos());
+            return true;
+        }
+        default:
+            return QDialog::eventFilter(cible, evenement);
     }
-    return QDialog::eventFilter(cible, evenement);
 }
 
-void TFHistorique::survoler(const QPointF& pointeur, const QPoint& ecran) {
-    constexpr double kRayon = 6;  // pixels around a point
+void TFHistorique::survoler(const QPoint& vue, const QPoint& ecran) {
+    constexpr int kRayon = 6;  // pixels around a point
     QChart& graphique = *Courbe->chart();
+    const QPointF pointeur = pointeurSurCourbe(*Courbe, vue);
     const auto& mouvements = historique_.historique.mouvements;
     for (std::size_t i = 0; i < mouvements.size(); ++i) {
         const auto& [ligne, etat] = mouvements[i];
@@ -320,10 +333,9 @@ void TFHistorique::survoler(const QPointF& pointeur, const QPoint& ecran) {
             const QPointF point = graphique.mapToPosition(QPointF(quand, valeur), serie);
             if (std::abs(point.x() - pointeur.x()) <= kRayon && std::abs(point.y() - pointeur.y()) <= kRayon) {
                 const QString& anomalies = anomaliesDuMouvement_[i];
-                QToolTip::showText(ecran,
-                                   texte(decrireMouvement(ligne, etat)) +
-                                       (anomalies.isEmpty() ? QString() : QStringLiteral("\n\n") + anomalies),
-                                   Courbe);
+                direPres(*Courbe, point, kRayon, ecran,
+                         texte(decrireMouvement(ligne, etat)) +
+                             (anomalies.isEmpty() ? QString() : QStringLiteral("\n\n") + anomalies));
                 return;
             }
         }

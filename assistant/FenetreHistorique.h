@@ -45,8 +45,8 @@ private:
     void construireCourbe();
     void disposer();
 
-    // The movement whose point lies under the pointer (chart coordinates) is told beside it.
-    void survoler(const QPointF& pointeur, const QPoint& ecran);
+    // The movement whose point lies under the pointer (at vue on the chart's viewport) is told beside it.
+    void survoler(const QPoint& vue, const QPoint& ecran);
     // The anomaly chosen in its list: the movement it names chosen in theirs.
     void AnomaliesClick();
 

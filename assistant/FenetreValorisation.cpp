@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "Anomalies.h"
+#include "BulleCourbe.h"
 #include "Historique.h"
 #include "LibellesMouvement.h"
 
@@ -33,6 +34,13 @@ QString texte(const std::string& s) { return QString::fromStdString(s); }
 std::string jourDe(const QDate& date) { return date.toString(Qt::ISODate).toStdString(); }
 
 const QLocale kFrancais(QLocale::French, QLocale::France);
+
+// The total's line apart from every family's; each family a hue of its own, spread round the colour wheel, every
+// other one darker, so that the lines of a dozen families are told apart.
+const QColor kCouleurTotal(40, 40, 40);
+QColor couleurFamille(std::size_t rang, std::size_t familles) {
+    return QColor::fromHsv(static_cast<int>(360 * rang / familles), 220, rang % 2 == 0 ? 200 : 140);
+}
 
 // A row of cells, each with its sort value, numbers set to the right.
 QList<QStandardItem*> rangee(const std::vector<ColonneValorisation>& colonnes,
@@ -286,13 +294,16 @@ void TFValorisation::remplirCourbe() {
 
     Series.clear();
     // Its short name in the legend, its long one when a point is told.
-    const auto ajouter = [&](const std::string& nom, const std::string& libelle, const std::vector<Somme>& sommes) {
+    const auto ajouter = [&](const std::string& nom, const std::string& libelle, const std::vector<Somme>& sommes,
+                             const QColor& couleur) {
         auto* serie = new QLineSeries;
         serie->setName(texte(nom));
         serie->setProperty(kLibelle, texte(libelle));
         serie->setPointsVisible(true);
         for (std::size_t i = 0; i < sommes.size(); ++i) serie->append(static_cast<double>(i), sommes[i].valeur);
         graphique.addSeries(serie);
+        // Once in the chart, whose look gave its line a width: only the colour is changed.
+        serie->setColor(couleur);
         serie->attachAxis(mois);
         serie->attachAxis(valeur);
         Series.push_back(serie);
@@ -306,9 +317,11 @@ void TFValorisation::remplirCourbe() {
             ajusterValeurs();
         });
     };
-    ajouter("Total", "Total du magasin " + v.magasins.front().first, courbe.total);
+    ajouter("Total", "Total du magasin " + v.magasins.front().first, courbe.total, kCouleurTotal);
+    std::size_t rang = 0;
     for (const auto& [famille, sommes] : courbe.parFamille)
-        ajouter(famille.empty() ? "Sans famille" : famille, "Famille " + nomFamille(v, famille), sommes);
+        ajouter(famille.empty() ? "Sans famille" : famille, "Famille " + nomFamille(v, famille), sommes,
+                couleurFamille(rang++, courbe.parFamille.size()));
     QPen epais = Series.front()->pen();
     epais.setWidth(4);
     Series.front()->setPen(epais);
@@ -332,14 +345,16 @@ void TFValorisation::ajusterValeurs() {
 bool TFValorisation::eventFilter(QObject* cible, QEvent* evenement) {
     if (cible != Courbe->viewport() || evenement->type() != QEvent::ToolTip)
         return QDialog::eventFilter(cible, evenement);
+    // Told when the pointer rests there, that event stopped here (BulleCourbe.h).
     const auto* aide = static_cast<QHelpEvent*>(evenement);
-    survoler(Courbe->chart()->mapFromScene(Courbe->mapToScene(aide->pos())), aide->globalPos());
+    survoler(aide->pos(), aide->globalPos());
     return true;
 }
 
-void TFValorisation::survoler(const QPointF& pointeur, const QPoint& ecran) {
-    constexpr double kRayon = 10;  // pixels around a point
+void TFValorisation::survoler(const QPoint& vue, const QPoint& ecran) {
+    constexpr int kRayon = 10;  // pixels around a point
     QChart& graphique = *Courbe->chart();
+    const QPointF pointeur = pointeurSurCourbe(*Courbe, vue);
     // The nearest point within reach, of the series shown.
     QLineSeries* proche = nullptr;
     int lecture = 0;
@@ -359,14 +374,9 @@ void TFValorisation::survoler(const QPointF& pointeur, const QPoint& ecran) {
         return;
     }
     const std::string& jour = valorisation_->courbe->jours.at(static_cast<std::size_t>(lecture));
-    // Told while the pointer stays near the point.
-    const QPoint centre =
-        Courbe->mapFromScene(graphique.mapToScene(graphique.mapToPosition(proche->at(lecture), proche)));
-    const int rayon = static_cast<int>(kRayon);
-    QToolTip::showText(ecran,
-                       proche->property(kLibelle).toString() + QStringLiteral("\nau ") + texte(dateFrancaise(jour)) +
-                           QStringLiteral(" : ") + texte(texteNombre(proche->at(lecture).y(), 2, FormatCsv::Lecture)),
-                       Courbe->viewport(), QRect(centre - QPoint(rayon, rayon), QSize(2 * rayon, 2 * rayon)));
+    direPres(*Courbe, graphique.mapToPosition(proche->at(lecture), proche), kRayon, ecran,
+             proche->property(kLibelle).toString() + QStringLiteral("\nau ") + texte(dateFrancaise(jour)) +
+                 QStringLiteral(" : ") + texte(texteNombre(proche->at(lecture).y(), 2, FormatCsv::Lecture)));
 }
 
 void TFValorisation::ExporterClick() {

@@ -69,8 +69,8 @@ private:
     void remplirCourbe();
     // The value axis over the series shown.
     void ajusterValeurs();
-    // The point nearest the pointer (chart coordinates), within reach, is told beside it.
-    void survoler(const QPointF& pointeur, const QPoint& ecran);
+    // The point nearest the pointer (at vue on the chart's viewport), within reach, is told beside it.
+    void survoler(const QPoint& vue, const QPoint& ecran);
 
     const ui::Dialogues& dialogues_;
     std::string societe_;

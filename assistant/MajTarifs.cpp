@@ -367,7 +367,6 @@ ChoixAssistant TFMajTarifs::choix() const {
 void TFMajTarifs::executer(bool apercu, std::function<void(const ChoixAssistant&)> travail,
                            std::function<void()> fin) {
     apercu_ = apercu;
-    magasinEnCours_.clear();
     dernierProduit_.clear();
     const ChoixAssistant choisi = choix();
     travailler(
@@ -510,7 +509,6 @@ void TFMajTarifs::arrete() {
 }
 
 void TFMajTarifs::magasinCommence(int tour, const std::string& magasin) {
-    magasinEnCours_ = QStringLiteral("%1, tour %2 : ").arg(QString::fromStdString(magasin)).arg(tour);
     StatusBar2->setTexte(0, QStringLiteral("Tour %1, magasin %2").arg(tour).arg(QString::fromStdString(magasin)));
     if (progression_) progression_->magasinCommence(tour, magasin);
 }
@@ -521,9 +519,10 @@ void TFMajTarifs::passeCommence(int passe, int produits) {
 
 void TFMajTarifs::produitCommence(const std::string& code) {
     dernierProduit_ = code;
-    // A preview writes nothing: its status says so.
+    // A preview writes nothing: its status says so. A whole-company run's store and round are told as each
+    // store starts and in the progress window: the panel keeps to the product, whole on its width.
     const std::string texte = apercu_ ? "Aperçu du pmup pour le produit " + code : kPrefixeRecalcul + code;
-    StatusBar2->setTexte(0, magasinEnCours_ + QString::fromStdString(texte));
+    StatusBar2->setTexte(0, QString::fromStdString(texte));
     if (progression_) progression_->produitCommence(code);
 }
 

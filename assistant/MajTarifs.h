@@ -139,7 +139,6 @@ private:
     std::unique_ptr<ui::GestionnairePages> pageManager_;
     QPointer<TFProgression> progression_;  // of the run in hand
     bool apercu_ = false;        // the run in hand is a preview
-    QString magasinEnCours_;     // "M01, tour 1 : " in a whole-company run
     std::string dernierProduit_;
     bool sansBoutonParDefaut_ = false;  // after a run, until the page changes
     bool dejaMontre_ = false;

@@ -94,9 +94,9 @@ void TFacces::OKBtnClick() {
                     accept();
                     return;
                 }
-                // Emptied, so that the next try is not typed after the refused one.
-                Password->clear();
+                // The refused code stays in the box, chosen whole: the next try is typed over it, not after it.
                 Password->setFocus();
+                Password->selectAll();
                 throw std::runtime_error(kMessageCodeRefuse);
             });
         });

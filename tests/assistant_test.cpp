@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QFile>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QImage>
 #include <QInputDialog>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QToolTip>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -37,6 +40,14 @@ void PrintTo(const QString& texte, std::ostream* sortie) { *sortie << '"' << tex
 namespace {
 
 enum Page { Intervalle = 0, Familles = 1, Produits = 2, Periode = 3, Resume = 4 };
+
+// The label shows its whole text in the room its window gives it, on as many lines as it may take.
+bool texteEntier(const QLabel& etiquette) {
+    const QRect place = etiquette.contentsRect();
+    const int lignes = etiquette.wordWrap() ? Qt::TextWordWrap : 0;
+    return place.contains(
+        etiquette.fontMetrics().boundingRect(place, Qt::AlignLeft | Qt::AlignTop | lignes, etiquette.text()));
+}
 
 class AssistantTest : public ::testing::Test {
 protected:
@@ -620,6 +631,8 @@ TEST_F(AssistantTest, ApercuPuisHistoriqueSansRienEcrireEtTousLesMagasins) {
     cliquer(f->BSuiv);
     EXPECT_FALSE(f->BApercu->isEnabled());
     EXPECT_TRUE(f->LApercu->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texteEntier(*f->LApercu); }, 1000))
+        << "beside the buttons: " << f->LApercu->text().toStdString();
     EXPECT_EQ(resume().value(3), "Tous les magasins, dans l'ordre des transferts ; prix depuis le magasin M1");
     cliquer(f->BApp);
     ASSERT_FALSE(evenements.isEmpty());
@@ -708,6 +721,38 @@ TEST_F(AssistantTest, TousLesMagasinsCommeLaLigneDeCommandeEtLeMagasinChoisiRest
     activerFenetre();
     EXPECT_EQ(f->mag->valeur(), "M2");
     EXPECT_EQ(f->mag->currentText(), "Nord");
+    // Its last product whole in the status bar's panel, the stores and rounds told by the progress window.
+    EXPECT_TRUE(f->StatusBar2->texte(0).startsWith(kPrefixeRecalcul)) << f->StatusBar2->texte(0).toStdString();
+    EXPECT_EQ(f->StatusBar2->findChildren<QLabel*>().value(0)->text(), f->StatusBar2->texte(0));
+}
+
+// The history's chart tells the movement under the pointer as it comes, and goes on telling it while the pointer
+// rests there: the rest asks the chart for the notes of its own items, which have none.
+TEST_F(AssistantTest, LaCourbeDeLHistoireDitSonPointTantQueLePointeurYReste) {
+    soc.bonEntree(1, "2026-01-01", "M1");
+    soc.ligneEntree(1, 1, "P1", 10, 1, 4);
+    TFHistorique historique(chargerHistorique(*form1, "P1", "M1"));
+    historique.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&historique));
+    QChart& graphique = *historique.Courbe->chart();
+    QWidget* vue = historique.Courbe->viewport();
+    const QPoint point = historique.Courbe->mapFromScene(
+        graphique.mapToScene(graphique.mapToPosition(historique.PointsPmup->at(0), historique.PointsPmup)));
+    // Moved there (the offscreen platform moves no pointer: the move it would make, sent).
+    QTest::mouseMove(vue, point);
+    QMouseEvent venue(QEvent::MouseMove, QPointF(point), vue->mapToGlobal(QPointF(point)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vue, &venue);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    const QString note = QToolTip::text();
+    EXPECT_TRUE(note.contains("Mouvement : Bon d'entrée")) << note.toStdString();
+
+    // What the application sends the widget under a pointer that rests; a note taken away goes within Qt's
+    // fading time (300 ms).
+    QHelpEvent repos(QEvent::ToolTip, point, vue->mapToGlobal(point));
+    QApplication::sendEvent(vue, &repos);
+    EXPECT_FALSE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000));
+    EXPECT_EQ(QToolTip::text(), note);
 }
 
 }  // namespace

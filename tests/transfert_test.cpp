@@ -121,7 +121,8 @@ TEST_F(AccesTest, CodeSaisiContreCodeStocke) {
         EXPECT_EQ(boite.texte, kRefus);
         EXPECT_EQ(boite.titre, "Pmupstock");
         EXPECT_EQ(boite.icone, QMessageBox::Critical);
-        EXPECT_EQ(Facces.Password->text(), "") << "emptied for the next try";
+        EXPECT_EQ(Facces.Password->text(), QString::fromUtf8(c.saisi)) << "kept";
+        EXPECT_EQ(Facces.Password->selectedText(), Facces.Password->text()) << "chosen whole for the next try";
         EXPECT_EQ(Facces.focusWidget(), Facces.Password);
         Facces.reject();
     }
@@ -153,9 +154,9 @@ TEST_F(AccesTest, UnSecondOkCompareAuMemeCodeSansRelire) {
     stocker({"s3cret"});
     montrer();
     ok("faux");
-    ok("ret");  // typed into the emptied box, not after the refused code
+    ok("ret");  // typed over the refused code, not after it
     EXPECT_EQ(textes(repondeur), (QStringList{kRefus, kRefus}));
-    EXPECT_EQ(Facces.Password->text(), "");
+    EXPECT_EQ(Facces.Password->text(), "ret");
 
     soc.sql("update entete set motdepasse='autre'");
     ok("s3cret");

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QFocusEvent>
 #include <QImage>
 #include <QSettings>
@@ -10,6 +14,7 @@
 #include <QStackedWidget>
 #include <QStyleOptionSpinBox>
 #include <QTableView>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -117,6 +122,39 @@ TEST(Dialogues, ConfirmationEtInformation) {
     EXPECT_EQ(essai.vues()[0].titre, "Pmupstock");
     EXPECT_EQ(essai.vues()[0].texte, QString::fromUtf8("Mise à jour terminée"));
     EXPECT_EQ(essai.vues()[0].boutons, QStringList{"OK"});
+}
+
+// The file dialog shows the name, the size, the type and the date of each file beside the one offered whole,
+// in French, longer than the dialog's own English samples.
+TEST(Dialogues, LeDialogueDeFichiersMontreChaqueColonneEntiere) {
+    QTemporaryDir dossier;
+    for (const auto& [nom, taille] : {std::pair("LEMOINE-tous-20261214-004721.csv", 542),
+                                      std::pair("apercu-LEMOINE-M01-20261214-004239.csv", 18892)}) {
+        QFile fichier(dossier.filePath(QString::fromUtf8(nom)));
+        ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+        fichier.write(QByteArray(taille, 'x'));
+    }
+    DialoguesEssai essai;
+    bool vu = false;
+    geste::quandApparait<QFileDialog>([&](QFileDialog* choix) {
+        vu = true;
+        auto* fichiers = choix->findChild<QTreeView*>();
+        ASSERT_NE(fichiers, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fichiers->model()->rowCount(fichiers->rootIndex()) == 2; }));
+        QCoreApplication::processEvents();
+        const QAbstractItemView& cellules = *fichiers;
+        for (int colonne = 0; colonne < 4; ++colonne) {
+            SCOPED_TRACE(fichiers->model()->headerData(colonne, Qt::Horizontal).toString().toStdString());
+            EXPECT_GE(fichiers->columnWidth(colonne), cellules.sizeHintForColumn(colonne));
+            EXPECT_GE(fichiers->columnWidth(colonne), fichiers->header()->sectionSizeHint(colonne));
+        }
+        QTest::mouseClick(choix->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    const QString propose = dossier.filePath("valorisation-LEMOINE-M01-20261214-004547.csv");
+    EXPECT_EQ(essai.dialogues.choisirFichierEnregistrement(QStringLiteral("Exporter"), propose,
+                                                           QStringLiteral("Tableur (*.csv)")),
+              QString());
+    EXPECT_TRUE(vu);
 }
 
 // A handler connected through the layer: its error stops at the top-level handler, never in Qt.

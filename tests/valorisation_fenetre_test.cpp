@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "ApplicationEssai.h"
@@ -223,6 +224,10 @@ TEST_F(ValorisationFenetreTest, LeBoutonEtLeCalendrierDonnentLeStockDuRecalculEt
 
         // The chart: the total and each family over the twelve month ends; the total's last point told.
         ASSERT_EQ(fenetre->Series.size(), 1 + juin.courbe->parFamille.size());
+        // Each line a colour of its own, a dozen families told apart.
+        std::set<QRgb> couleurs;
+        for (const QLineSeries* serie : fenetre->Series) couleurs.insert(serie->color().rgb());
+        EXPECT_EQ(couleurs.size(), fenetre->Series.size());
         QLineSeries& total = *fenetre->Series.front();
         ASSERT_EQ(total.count(), 12);
         EXPECT_EQ(total.at(11).y(), totalMagasin(juin, "M01").valeur);

@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QPointer>
 #include <QScreen>
+#include <QTreeView>
 
 #include <cstdio>
 
@@ -50,6 +52,9 @@ protected:
 private:
     QPointer<const QWidget> fenetre_;
 };
+
+// Room for a report's name beside the sizes, types and dates of the files around it.
+constexpr int kLargeurDialogueFichiers = 860;
 
 // The file dialog's sizes and dates in the program's language (French), not in the workstation's.
 class FichiersEnFrancais final : public QIdentityProxyModel {
@@ -137,6 +142,14 @@ QString Dialogues::choisirFichierEnregistrement(const QString& titre, const QStr
     dialogue.setOption(QFileDialog::DontUseNativeDialog);
     dialogue.setProxyModel(new FichiersEnFrancais(&dialogue));
     dialogue.setAcceptMode(QFileDialog::AcceptSave);
+    // The size, the type and the date as wide as their texts, in French longer than the dialog's English
+    // samples; the name takes the rest of a dialog wide enough for a report's name.
+    if (auto* fichiers = dialogue.findChild<QTreeView*>()) {
+        QHeaderView* titres = fichiers->header();
+        titres->setSectionResizeMode(QHeaderView::ResizeToContents);
+        titres->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    dialogue.resize(kLargeurDialogueFichiers, dialogue.sizeHint().height());
     if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty()) return {};
     return dialogue.selectedFiles().front();
 }
