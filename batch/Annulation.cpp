@@ -27,14 +27,19 @@ using Valeurs = std::vector<std::optional<double>>;
 
 // ---- A key and values as the file keeps them ----
 
+// The name a key's part has among the statements' parameters (as Parametres keeps it, in upper case).
+std::string nomDeParametre(const CleEcrite& partie) {
+    std::string nom = partie.parametre;
+    std::transform(nom.begin(), nom.end(), nom.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return nom;
+}
+
 // Each value of the key in the order of the table's key: E a whole number, T a text (its length, ':', its
 // bytes), N NULL; each ends with ';'.
 std::string cleEncodee(const TableEcrite& table, const Parametres& parametres) {
     std::string cle;
     for (const CleEcrite& partie : table.cle) {
-        std::string nom = partie.parametre;
-        std::transform(nom.begin(), nom.end(), nom.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-        const Parametres::Valeur& valeur = parametres.valeur(nom);
+        const Parametres::Valeur& valeur = parametres.valeur(nomDeParametre(partie));
         switch (valeur.type) {
             case Parametres::Type::Entier: cle += "E" + std::to_string(valeur.entier) + ";"; break;
             case Parametres::Type::Texte: cle += "T" + std::to_string(valeur.texte.size()) + ":" + valeur.texte + ";"; break;
@@ -89,9 +94,7 @@ std::optional<Parametres> valeursCle(const TableEcrite& table, const std::string
 std::string texteCle(const TableEcrite& table, const Parametres& cle) {
     std::string texte;
     for (const CleEcrite& partie : table.cle) {
-        std::string nom = partie.parametre;
-        std::transform(nom.begin(), nom.end(), nom.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-        const Parametres::Valeur& valeur = cle.valeur(nom);
+        const Parametres::Valeur& valeur = cle.valeur(nomDeParametre(partie));
         texte += std::string(texte.empty() ? "" : ", ") + partie.colonne + " " +
                  (valeur.type == Parametres::Type::Texte    ? depuisWindows1252(valeur.texte)
                   : valeur.type == Parametres::Type::Entier ? std::to_string(valeur.entier)

@@ -112,6 +112,22 @@ void afficherAnomalies(const OptionsLot& options, const Rapport& rapport) {
     std::fputs(texte.str().c_str(), stdout);
 }
 
+// The work done on the terminal, its progress line ended whatever happens; a choice to correct is wrong usage.
+template <typename Travail>
+auto ligneFinie(TerminalLot& fenetre, Travail travail) {
+    try {
+        auto resultat = travail();
+        fenetre.finirLigne();
+        return resultat;
+    } catch (const ErreurSaisie& erreur) {
+        fenetre.finirLigne();
+        throw ErreurChoix(erreur.what());
+    } catch (...) {
+        fenetre.finirLigne();
+        throw;
+    }
+}
+
 // A real run, of one store or of the whole company: its end, its anomalies when checked, then its report named
 // last.
 int recalculer(const OptionsLot& options, Tdatam& datam, TForm1& form1, const ChoixLot& choix, Validation validation) {
@@ -125,17 +141,8 @@ int recalculer(const OptionsLot& options, Tdatam& datam, TForm1& form1, const Ch
     demande.controles = controles(options);
     RecalculLot lot(datam, form1);
     TerminalLot fenetre(choix, stdout, isatty(STDOUT_FILENO), datam.dbsource.annulation());
-    IssueExecution issue;
-    try {
-        issue = executerRecalcul(datam, form1, lot, fenetre, demande);
-    } catch (const ErreurSaisie& erreur) {
-        fenetre.finirLigne();
-        throw ErreurChoix(erreur.what());
-    } catch (...) {
-        fenetre.finirLigne();
-        throw;
-    }
-    fenetre.finirLigne();
+    const IssueExecution issue =
+        ligneFinie(fenetre, [&] { return executerRecalcul(datam, form1, lot, fenetre, demande); });
     if (issue.fin == FinExecution::Terminee) fenetre.terminer();
     if (issue.recalculFait) afficherAnomalies(options, issue.rapport);
     const std::string fin = texteFin(issue);
@@ -289,21 +296,9 @@ int annuler(OptionsLot options, const Reglages& reglages) {
     choix.oui = options.choix.oui;
     choix.magasin = run.magasin;
     TerminalLot fenetre(choix, stdout, isatty(STDOUT_FILENO), datam.dbsource.annulation());
-    IssueAnnulation issue;
-    try {
-        issue = annulerRecalcul(datam, *fichier, fenetre, demande);
-    } catch (const ErreurSaisie& erreur) {
-        fenetre.finirLigne();
-        throw ErreurChoix(erreur.what());
-    } catch (...) {
-        fenetre.finirLigne();
-        throw;
-    }
-    fenetre.finirLigne();
-    const int statut = issue.arrete                                  ? kArrete
-                       : !issue.erreur.empty()                       ? kEchec
-                       : !issue.laisses.empty() || !issue.bloques.empty() ? kProduitsBloques
-                                                                     : kSucces;
+    const IssueAnnulation issue = ligneFinie(fenetre, [&] { return annulerRecalcul(datam, *fichier, fenetre, demande); });
+    const bool laisses = !issue.laisses.empty() || !issue.bloques.empty();
+    const int statut = issue.arrete ? kArrete : !issue.erreur.empty() ? kEchec : laisses ? kProduitsBloques : kSucces;
     std::fflush(stdout);
     std::fputs(imprimable(texteAnnulation(issue, options.apercu)).c_str(), statut == kSucces ? stdout : stderr);
     ecrituresTerminees(statut);
