@@ -195,9 +195,11 @@ public:
         if (validation_.produits == 0)
             return "Recalcul " + debut + " : rien de ce recalcul n'a été enregistré (validation en un seul lot).";
         valider();
-        return "Recalcul " + debut + " : les " + std::to_string(enregistres_.size()) +
-               " produits recalculés jusqu'à lui sont enregistrés, chacun entier ; " + kPrixADeriver +
-               ". Relancez le recalcul pour le terminer.";
+        const std::string enregistres = enregistres_.size() == 1
+                                            ? "le produit recalculé jusqu'à lui est enregistré, entier"
+                                            : "les " + std::to_string(enregistres_.size()) +
+                                                  " produits recalculés jusqu'à lui sont enregistrés, chacun entier";
+        return "Recalcul " + debut + " : " + enregistres + " ; " + kPrixADeriver + ". Relancez le recalcul pour le terminer.";
     }
     // Stopped on request during the products from code to dernier (code alone when none), whose statement was
     // cut short: nothing of them stays.
