@@ -954,6 +954,13 @@ std::string texteAnnulation(const IssueAnnulation& issue, bool apercu) {
         return texte.str();
     }
     if (!issue.erreur.empty()) texte << issue.erreur << "\n";
+    if (apercu && !issue.retablis.empty()) {
+        // The products to put back, ten codes a line.
+        texte << "Produits à rétablir :";
+        for (std::size_t i = 0; i < issue.retablis.size(); ++i)
+            texte << (i % 10 == 0 ? "\n  " : " ") << issue.retablis[i];
+        texte << "\n";
+    }
     if (apercu)
         texte << issue.retablis.size() << " produits seraient rétablis, " << issue.laisses.size()
               << " laissés (changés depuis le recalcul) ; rien n'est modifié.\n";
