@@ -124,6 +124,13 @@ void TFProgression::produitsRestants(int nombre) {
         suivre();
 }
 
+void TFProgression::attendreReponse(bool enAttente) {
+    if (enAttente)
+        avancement_.attenteCommence(Avancement::Horloge::now());
+    else
+        avancement_.attenteFinie(Avancement::Horloge::now());
+}
+
 void TFProgression::suivre() {
     if (!depuisAffichage_.isValid() || depuisAffichage_.elapsed() >= kIntervalleAffichage)
         afficher();

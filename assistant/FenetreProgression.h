@@ -45,6 +45,9 @@ public:
     void passeCommence(int passe, int produits);
     void produitCommence(const std::string& code);
     void produitsRestants(int nombre);
+    // One of the run's boxes waits for the user's answer (true), then was answered: the time in between is
+    // not the run's.
+    void attendreReponse(bool enAttente);
 
     QLabel* Magasin;  // the store and round of a whole-company run
     QLabel* Passe;

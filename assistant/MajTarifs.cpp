@@ -55,7 +55,10 @@ TFMajTarifs::TFMajTarifs(Tdatam& datam, TForm1& form1, const ui::Dialogues& dial
           TravailAssistant::Suivi{[this](int tour, const std::string& magasin) { magasinCommence(tour, magasin); },
                                   [this](int passe, int produits) { passeCommence(passe, produits); },
                                   [this](const std::string& code) { produitCommence(code); },
-                                  [this](int nombre) { produitsRestants(nombre); }})) {
+                                  [this](int nombre) { produitsRestants(nombre); },
+                                  [this](bool enAttente) {
+                                      if (progression_) progression_->attendreReponse(enAttente);
+                                  }})) {
     setObjectName(QStringLiteral("FMajTarifs"));
     setFixedSize(465, 372);
     // Small type, so that every heading line holds on the page's width.

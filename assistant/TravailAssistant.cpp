@@ -49,11 +49,12 @@ public:
         t_.fil_.annoncer([&suivi = t_.suivi_, nombre] { suivi.produitsRestants(nombre); });
     }
     bool confirmer(const std::string& question) override {
-        return t_.fil_.demander<bool>(
-            [&dialogues = t_.dialogues_, question] { return dialogues.confirmer(QString::fromStdString(question)); });
+        return demander([&dialogues = t_.dialogues_, question] {
+            return dialogues.confirmer(QString::fromStdString(question));
+        });
     }
     void informer(const std::string& message) override {
-        t_.fil_.demander<bool>([&dialogues = t_.dialogues_, message] {
+        demander([&dialogues = t_.dialogues_, message] {
             dialogues.informer(QString::fromStdString(message));
             return true;
         });
@@ -62,6 +63,18 @@ public:
     bool arretDemande() const override { return t_.fil_.arretDemande(); }
 
 private:
+    // A box of the run on the window's thread, the run waiting for its answer: the window is told both ends.
+    bool demander(std::function<bool()> question) const {
+        return t_.fil_.demander<bool>([&suivi = t_.suivi_, question = std::move(question)] {
+            suivi.attendreReponse(true);
+            const struct Repondue {
+                const Suivi& suivi;
+                ~Repondue() { suivi.attendreReponse(false); }
+            } repondue{suivi};
+            return question();
+        });
+    }
+
     const TravailAssistant& t_;
     ChoixAssistant choix_;
 };

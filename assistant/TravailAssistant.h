@@ -33,6 +33,7 @@ public:
         std::function<void(int passe, int produits)> passeCommence;
         std::function<void(const std::string& code)> produitCommence;
         std::function<void(int nombre)> produitsRestants;
+        std::function<void(bool enAttente)> attendreReponse;  // a box of the run shown, then answered
     };
 
     TravailAssistant(Tdatam& datam, TForm1& form1, ui::FilDeTravail& fil, const ui::Dialogues& dialogues,

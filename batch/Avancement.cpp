@@ -18,13 +18,25 @@ void Avancement::passeCommence(int passe, int produits, Horloge::time_point main
     if (!debut_) debut_ = maintenant;
 }
 
+void Avancement::attenteCommence(Horloge::time_point maintenant) {
+    if (!attenteDepuis_) attenteDepuis_ = maintenant;
+}
+
+void Avancement::attenteFinie(Horloge::time_point maintenant) {
+    if (!attenteDepuis_) return;
+    const auto attente = maintenant - *attenteDepuis_;
+    if (debut_) *debut_ += attente;
+    debutPasse_ += attente;
+    attenteDepuis_.reset();
+}
+
 seconds Avancement::ecoule(Horloge::time_point maintenant) const {
-    return debut_ ? duration_cast<seconds>(maintenant - *debut_) : seconds(0);
+    return debut_ ? duration_cast<seconds>(horloge(maintenant) - *debut_) : seconds(0);
 }
 
 std::optional<seconds> Avancement::reste(Horloge::time_point maintenant) const {
     if (faits() <= 0) return std::nullopt;
-    const auto parProduit = (maintenant - debutPasse_) / faits();
+    const auto parProduit = (horloge(maintenant) - debutPasse_) / faits();
     return duration_cast<seconds>(parProduit * restants_);
 }
 

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "Explication.h"
 #include "Requete.h"
 #include "USTOCK.h"
+#include "base.h"
 
 namespace {
 
@@ -32,6 +34,19 @@ void fermerSansErreur(Connexion& connexion) {
     try {
         connexion.disconnect();
     } catch (const ErreurBase&) {
+    }
+}
+
+// Runs ouvrir, connexion's attachment and its first reads, unless abandon gave the opening up already. Given up
+// meanwhile, the links it made are shut, which ends its wait for the server, and the connection is left closed.
+void attacher(Connexion& connexion, AbandonOuverture* abandon, const std::function<void()>& ouvrir) {
+    try {
+        if (abandon && !abandon->avantAttachement()) return;
+        ouvrir();
+        if (abandon) abandon->attachee(connexion.annulation());
+    } catch (const ErreurBase&) {
+        if (abandon && abandon->abandonnee()) fermerSansErreur(connexion);
+        throw;
     }
 }
 
@@ -86,14 +101,18 @@ void ouvrirSociete(const Requete& listeSocietes, const std::string& adresseServe
         if (natureErreur(erreur) != NatureErreur::LiaisonPerdue) throw;
     }
     dbsource.setDatabase(fichierSociete(listeSocietes.texte("CHEMIN")));
-    try {
-        if (abandon && !abandon->avantAttachement()) return;
+    attacher(dbsource, abandon, [&] {
         dbsource.connect();
-        if (abandon) abandon->attachee(dbsource.annulation());
         form1.Modele.open();
         form1.produit.open();
-    } catch (const ErreurBase&) {
-        if (abandon && abandon->abandonnee()) fermerSansErreur(dbsource);
-        throw;
+    });
+}
+
+void ouvrirListeSocietes(Tdatam& datam, const std::string& adresseServeur, AbandonOuverture* abandon) {
+    // Attached, only its list was left closed.
+    if (datam.societe.connected()) {
+        datam.socsource.open();
+        return;
     }
+    attacher(datam.societe, abandon, [&] { datam.reprendreListe(adresseServeur); });
 }

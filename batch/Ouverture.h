@@ -12,6 +12,7 @@
 #include "Connexion.h"
 
 class Requete;
+class Tdatam;
 class TForm1;
 
 // The company database of a list's CHEMIN: the folder, as the server sees it, then "\CONTACT.DTK".
@@ -52,3 +53,7 @@ private:
 // store list and the product list opened. Given up (abandon), the connection is left closed.
 void ouvrirSociete(const Requete& listeSocietes, const std::string& adresseServeur, TForm1& form1,
                    AbandonOuverture* abandon = nullptr);
+
+// The company list of datam opened on the server address (when one is configured), its connection attached
+// first when it is not. Given up (abandon), the connection is left closed.
+void ouvrirListeSocietes(Tdatam& datam, const std::string& adresseServeur, AbandonOuverture* abandon);

@@ -19,6 +19,15 @@ std::string baseListeSocietes(const std::string& adresseServeur) {
 }
 
 Tdatam::Tdatam(std::string adresseServeur, const RapportErreur& rapport, int delaiConnexion)
+    : Tdatam(std::move(adresseServeur), SansListe{}, delaiConnexion) {
+    try {
+        DataModuleCreate();
+    } catch (const std::exception& erreur) {
+        if (rapport) rapport(erreur);
+    }
+}
+
+Tdatam::Tdatam(std::string adresseServeur, SansListe, int delaiConnexion)
     : upprod(dbsource, kUpprod),
       upprod1(dbsource, "update produit p set p.P_DistHT=p.PUHT + (p.Marg_dist * p.PUHT) / 100\n"
                         "where p.Marg_dist<>0 and p.P_DistHT is distinct from cast(p.PUHT + (p.Marg_dist * "
@@ -43,11 +52,6 @@ Tdatam::Tdatam(std::string adresseServeur, const RapportErreur& rapport, int del
     dbsource.setDelaiConnexion(delaiConnexion);
     socsource.setTri("SOCIETE");
     societe.setDatabase("mabase");
-    try {
-        DataModuleCreate();
-    } catch (const std::exception& erreur) {
-        if (rapport) rapport(erreur);
-    }
 }
 
 void Tdatam::reprendreListe(std::string adresseServeur) {

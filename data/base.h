@@ -22,6 +22,9 @@ public:
     // adresseServeur is the configured server address, empty for local connections; delaiConnexion how long
     // both connections wait for a server that does not answer, in seconds.
     Tdatam(std::string adresseServeur, const RapportErreur& rapport, int delaiConnexion = kDelaiConnexionParDefaut);
+    // The company list left closed, for a caller that attaches it later (reprendreListe) beside its window.
+    struct SansListe {};
+    Tdatam(std::string adresseServeur, SansListe, int delaiConnexion = kDelaiConnexionParDefaut);
     Tdatam(const Tdatam&) = delete;
     Tdatam& operator=(const Tdatam&) = delete;
 
@@ -38,7 +41,8 @@ public:
     Executeur upprod6;  // sale price 5
 
     const std::string& adresseServeur() const { return adresseServeur_; }
-    // The company list attached again on another server address, after the user corrected the settings.
+    // The company list attached on that server address: later than creation, or again after the user corrected
+    // the settings.
     void reprendreListe(std::string adresseServeur);
 
 private:

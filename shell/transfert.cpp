@@ -20,6 +20,12 @@ constexpr int kBoutonsDeTitre = 120;
 // ms between two shuttings of a given-up opening's links, until it ends.
 constexpr int kRelanceAbandon = 50;
 
+// Where a connection goes: this machine's engine, or the server at the configured address.
+QString ou(const std::string& adresse) {
+    return adresse.empty() ? QStringLiteral("sur ce poste")
+                           : QStringLiteral("sur le serveur ") + QString::fromStdString(adresse);
+}
+
 }  // namespace
 
 TFtransfert::TFtransfert(const QLineEdit& EIP, ui::Application& application, const ui::Dialogues& dialogues,
@@ -71,7 +77,12 @@ void TFtransfert::lier(Tdatam& datam, TFacces& Facces, TForm1& Form1, QWidget& F
     choixSociete = new ui::BoiteRecherche(datam.socsource, "SOCIETE", {"RAISONSOCIALE"}, dialogues_, this);
     choixSociete->setObjectName(QStringLiteral("choixSociete"));
     choixSociete->setFixedWidth(185);
-    choixSociete->setAvantOuverture([this] { rouvrirListeSocietes(); });
+    // A list closed since start-up is opened beside the window first; the list drops down once it is open.
+    choixSociete->setAvantOuverture([this] {
+        if (liens_->datam.socsource.active()) return true;
+        apresListe([this] { choixSociete->showPopup(); });
+        return false;
+    });
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, choixSociete, 0, Qt::AlignLeft);
     // Shown now, not when the layout gets to it, so that the keyboard can start in it; then Activer, as they
     // stand.
@@ -101,29 +112,62 @@ void TFtransfert::boutonClick() {
     Requete& socsource = liens_->datam.socsource;
     // Without the list there is no company's folder to open: the list's own failure is the cause to tell.
     if (!socsource.active()) {
-        rouvrirListeSocietes();
-        choixSociete->recharger();
+        apresListe([this] {
+            choixSociete->recharger();
+            boutonClick();
+        });
+        return;
     }
     const std::string adresse = EIP_.text().toStdString();
-    const QString base = QString::fromStdString(fichierSociete(socsource.texte("CHEMIN")));
-    const QString tache =
-        QStringLiteral("Connexion à la base de la société %1, %2 :\n%3")
-            .arg(QString::fromStdString(socsource.texte("SOCIETE")),
-                 adresse.empty() ? QStringLiteral("sur ce poste")
-                                 : QStringLiteral("sur le serveur ") + QString::fromStdString(adresse),
-                 base);
-    auto abandon = std::make_shared<AbandonOuverture>();
-    auto attente = std::make_shared<QPointer<TFProgression>>();
-    *attente = TFProgression::travailler(
-        fil_, *this, QStringLiteral("Activer…"), tache, TFProgression::Montrer::Aussitot,
-        [this, adresse, abandon] { ouvrirSociete(liens_->datam.socsource, adresse, liens_->Form1, abandon.get()); },
-        [this, abandon](std::exception_ptr erreur) {
-            // Given up: the user knows why it stopped.
-            if (abandon->abandonnee()) return;
+    const QString tache = QStringLiteral("Connexion à la base de la société %1, %2 :\n%3")
+                              .arg(QString::fromStdString(socsource.texte("SOCIETE")), ou(adresse),
+                                   QString::fromStdString(fichierSociete(socsource.texte("CHEMIN"))));
+    ouvrir(
+        QStringLiteral("Activer…"), tache, QStringLiteral("&Annuler"),
+        [this, adresse](AbandonOuverture& abandon) {
+            ouvrirSociete(liens_->datam.socsource, adresse, liens_->Form1, &abandon);
+        },
+        [this](std::exception_ptr erreur) {
             dialogues_.executer([&] {
                 if (erreur) std::rethrow_exception(erreur);
                 demanderCode();
             });
+        });
+}
+
+void TFtransfert::ouvrirListe(Tdatam& datam, const QString& bouton, std::function<void(std::exception_ptr)> fin,
+                              std::function<void()> siAbandon) {
+    const std::string adresse = EIP_.text().toStdString();
+    ouvrir(
+        QStringLiteral("Liste des sociétés…"),
+        QStringLiteral("Connexion à la liste des sociétés, %1 :\nmabase").arg(ou(adresse)), bouton,
+        [&datam, adresse](AbandonOuverture& abandon) { ouvrirListeSocietes(datam, adresse, &abandon); },
+        std::move(fin), std::move(siAbandon));
+}
+
+void TFtransfert::apresListe(std::function<void()> ensuite) {
+    ouvrirListe(liens_->datam, QStringLiteral("&Annuler"), [this, ensuite](std::exception_ptr erreur) {
+        dialogues_.executer([&] {
+            if (erreur) std::rethrow_exception(erreur);
+            ensuite();
+        });
+    });
+}
+
+void TFtransfert::ouvrir(const QString& titre, const QString& tache, const QString& bouton,
+                         std::function<void(AbandonOuverture&)> travail, std::function<void(std::exception_ptr)> fin,
+                         std::function<void()> siAbandon) {
+    auto abandon = std::make_shared<AbandonOuverture>();
+    auto attente = std::make_shared<QPointer<TFProgression>>();
+    *attente = TFProgression::travailler(
+        fil_, *this, titre, tache, TFProgression::Montrer::Aussitot,
+        [abandon, travail = std::move(travail)] { travail(*abandon); },
+        [abandon, fin = std::move(fin), siAbandon = std::move(siAbandon)](std::exception_ptr erreur) {
+            // Given up: the user knows why it stopped.
+            if (!abandon->abandonnee())
+                fin(erreur);
+            else if (siAbandon)
+                siAbandon();
         },
         [abandon, attente] {
             abandon->abandonner();
@@ -132,6 +176,7 @@ void TFtransfert::boutonClick() {
             QObject::connect(encore, &QTimer::timeout, [abandon] { abandon->abandonner(); });
             encore->start(kRelanceAbandon);
         });
+    (*attente)->decrire(tache, bouton);
 }
 
 void TFtransfert::demanderCode() {
@@ -147,15 +192,6 @@ void TFtransfert::demanderCode() {
     FMajTarifs.show();
     FMajTarifs.raise();
     FMajTarifs.activateWindow();
-}
-
-void TFtransfert::rouvrirListeSocietes() {
-    Tdatam& datam = liens_->datam;
-    if (datam.socsource.active()) return;
-    if (datam.societe.connected())
-        datam.socsource.open();
-    else
-        datam.reprendreListe(EIP_.text().toStdString());
 }
 
 void TFtransfert::FormClose() {

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <exception>
+#include <functional>
 #include <optional>
 
 #include "Application.h"
@@ -13,6 +15,7 @@
 #include "Dialogues.h"
 #include "FilDeTravail.h"
 
+class AbandonOuverture;
 class Tdatam;
 class TFacces;
 class TForm1;
@@ -25,6 +28,12 @@ public:
                 ui::FilDeTravail& fil, QWidget* parent = nullptr);
     TFtransfert(const TFtransfert&) = delete;
     TFtransfert& operator=(const TFtransfert&) = delete;
+
+    // The company list of datam opened beside the window on the configured server address: a window over this
+    // one says so at once, and its button (bouton) gives the opening up. Then fin runs with the error, null when
+    // the list is open; or, given up, siAbandon.
+    void ouvrirListe(Tdatam& datam, const QString& bouton, std::function<void(std::exception_ptr)> fin,
+                     std::function<void()> siAbandon = {});
 
     // The data module and the other windows are created after this one; start-up hands them over before
     // the event loop runs. The wizard is any window whose close runs its close handler.
@@ -46,8 +55,13 @@ private:
     void demanderCode();
     void FormClose();
     // The company list opened again when it could not be at start-up (its database held by another program,
-    // or unreachable); its error names the list's own cause.
-    void rouvrirListeSocietes();
+    // or unreachable), then ensuite; its error names the list's own cause. Given up, nothing follows.
+    void apresListe(std::function<void()> ensuite);
+    // Runs travail beside the window under a window over it that tells tache (titre its title) and whose button
+    // gives the opening up at once; fin then runs with its error, null when none; or, given up, siAbandon.
+    void ouvrir(const QString& titre, const QString& tache, const QString& bouton,
+                std::function<void(AbandonOuverture&)> travail, std::function<void(std::exception_ptr)> fin,
+                std::function<void()> siAbandon = {});
 
     struct Liens {
         Tdatam& datam;

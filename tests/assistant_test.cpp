@@ -80,6 +80,8 @@ protected:
 
     // What the company window's Activer does before it shows the wizard: every list on the connection closed
     // by the reconnection, then the store and product lists opened.
+    void unProduitFiniDeP1();
+
     void activer() {
         Requete societe(soc.connexion(), "select '" + (dossier / "soc1") + "' as CHEMIN from rdb$database");
         societe.open();
@@ -432,7 +434,9 @@ TEST_F(AssistantTest, ActiverDeNouveauPendantQuIlEstMontre) {
     EXPECT_EQ(offerts(f->FamFin).size(), 3);
 }
 
-TEST_F(AssistantTest, AppliquerDeBoutEnBout) {
+// P1 bought in M1, then two of it made into the finished product F: a run of P1 alone has a second pass for
+// F. The wizard is on the summary of that run.
+void AssistantTest::unProduitFiniDeP1() {
     soc.entete("NON", {});
     soc.produit("F", "Pain", "OUI", "A", 0);
     soc.stock("F", "M1", 0, 0);
@@ -448,6 +452,10 @@ TEST_F(AssistantTest, AppliquerDeBoutEnBout) {
     geste::choisir(f->PrDeb, "P1");
     geste::choisir(f->PrFin, "P1");
     cliquer(f->BSuiv);
+}
+
+TEST_F(AssistantTest, AppliquerDeBoutEnBout) {
+    unProduitFiniDeP1();
     // The user presses Annuler while the run waits on its first notice: nothing is taken.
     pendantUneBoite = [this](const QMessageBox& boite) {
         if (boite.text() == "Mise à Jour des pmup effectuée !") cliquer(f->BAnn);
@@ -490,6 +498,23 @@ TEST_F(AssistantTest, AppliquerDeBoutEnBout) {
     repondeur.repondre(QMessageBox::No);
     cliquer(f->BApp);
     EXPECT_EQ(evenements.size(), 1) << "started again, answered Non";
+}
+
+// The first pass's notice left open a while: the progress window's time spent, shown again at the second pass,
+// goes on from where the notice stopped it.
+TEST_F(AssistantTest, UneBoiteLaisseeOuverteNeComptePasDansLeTempsEcoule) {
+    unProduitFiniDeP1();
+    QString temps;
+    pendantUneBoite = [&](const QMessageBox& boite) {
+        if (boite.text() == "Mise à Jour des pmup effectuée !") QTest::qWait(2500);  // read slowly
+        if (boite.text().startsWith("Mise à Jour des pmup Pour les produits finis"))
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* progression = dynamic_cast<TFProgression*>(w)) temps = progression->Temps->text();
+    };
+    cliquer(f->BApp);
+    const QRegularExpressionMatch ecoule = QRegularExpression("^Écoulé : (\\d+) s ;").match(temps);
+    ASSERT_TRUE(ecoule.hasMatch()) << temps.toStdString();
+    EXPECT_LT(ecoule.captured(1).toInt(), 2) << temps.toStdString();
 }
 
 // A choice that holds no product still derives every product's prices again, and the end says so. After the

@@ -736,6 +736,28 @@ TEST(Avancement, PassesProduitsEtTempsRestant) {
     EXPECT_EQ(a.ecoule(t0 + 7s), 6s) << "from the first pass's start";
 }
 
+// A box of the run left open: neither the time spent nor the time left counts the wait, shown stopped while it
+// lasts; a wait before the first pass (its question) moves nothing.
+TEST(Avancement, LAttenteDUneReponseNeComptePas) {
+    using namespace std::chrono_literals;
+    const Avancement::Horloge::time_point t0{};
+    Avancement a;
+    a.attenteCommence(t0);
+    a.attenteFinie(t0 + 30s);
+    a.passeCommence(1, 4, t0 + 31s);
+    a.produitsRestants(3);
+    EXPECT_EQ(a.ecoule(t0 + 32s), 1s);
+    a.attenteCommence(t0 + 32s);
+    EXPECT_EQ(a.ecoule(t0 + 87s), 1s) << "stopped while the box is open";
+    EXPECT_EQ(a.reste(t0 + 87s), 3s);
+    a.attenteFinie(t0 + 87s);
+    EXPECT_EQ(a.ecoule(t0 + 88s), 2s);
+    a.produitsRestants(2);
+    EXPECT_EQ(a.reste(t0 + 88s), 2s) << "2 products in 2 s of work, 2 left";
+    a.passeCommence(2, 2, t0 + 88s);
+    EXPECT_EQ(a.ecoule(t0 + 90s), 4s);
+}
+
 TEST(Avancement, DureesEtNombresPourLaLecture) {
     using namespace std::chrono_literals;
     EXPECT_EQ(dureeFrancaise(45s), "45 s");

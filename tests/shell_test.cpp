@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <sys/wait.h>
@@ -23,9 +24,11 @@
 #include "Demarrage.h"
 #include "Dialogues.h"
 #include "Essai.h"
+#include "FenetreProgression.h"
 #include "Geste.h"
 #include "ListeDeTest.h"
 #include "RepondeurScripte.h"
+#include "SaisieBloquee.h"
 #include "Uconnection.h"
 #include "MajTarifs.h"
 #include "transfert.h"
@@ -337,7 +340,9 @@ protected:
             dansLaBoucle.push_back(fenetres());
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* f = dynamic_cast<TFtransfert*>(w)) {
+                    // A list still closed is opened beside the window first, then drops down.
                     QAbstractItemView* liste = geste::ouvrir(f->choixSociete);
+                    (void)QTest::qWaitFor([] { return !ui::SaisieBloquee::enCours(); }, geste::kPatience);
                     for (int i = 0; i < liste->model()->rowCount(); ++i)
                         societesOffertes << liste->model()->index(i, 0).data().toString();
                     geste::taper(f, Qt::Key_Escape);
@@ -525,6 +530,32 @@ TEST_F(DemarrageTest, OffreRefuseeOuReglagesAnnules) {
     EXPECT_EQ(dansLaBoucle.size(), 1u) << "the loop did not run";
     EXPECT_EQ(lireFichier(dossier.chemin() / "Veridoru.txt"), "1\r\n127.0.0.1/1\r\nmabase");
     QApplication::processEvents();
+}
+
+// The list's server takes the connection and never answers: the main window says at once where the list is
+// looked for, goes on answering, and its Quitter ends the program within a second, nothing else asked.
+TEST_F(DemarrageTest, ServeurMuetLaFenetreDitOuEtQuitterFinitDansLaSeconde) {
+    const ServeurMuet muet;
+    ecrireFichier(dossier.chemin() / "Veridoru.txt", "1\r\n" + muet.adresse() + "\r\nmabase");
+    QString tache, bouton;
+    QElapsedTimer chrono;
+    geste::quandApparait<TFProgression>([&](TFProgression* attente) {
+        tache = attente->Passe->text();
+        bouton = attente->Arreter->text();
+        // Once the server holds the connection, which it never answers.
+        if (!QTest::qWaitFor([&] { return muet.connexionEnAttente(); })) return;
+        chrono.start();
+        QTest::mouseClick(attente->Arreter, Qt::LeftButton);
+    });
+    EXPECT_EQ(demarrer(), 0);
+    ASSERT_TRUE(chrono.isValid()) << "no window said the connection";
+    EXPECT_LT(chrono.elapsed(), 1000);
+    EXPECT_EQ(tache, QStringLiteral("Connexion à la liste des sociétés, sur le serveur %1 :\nmabase")
+                         .arg(QString::fromStdString(muet.adresse())));
+    EXPECT_EQ(bouton, "&Quitter");
+    EXPECT_TRUE(repondeurDemarrage.boites().empty()) << "given up: nothing to say";
+    EXPECT_TRUE(dansLaBoucle.empty()) << "the loop did not run";
+    EXPECT_TRUE(fenetres().empty());
 }
 
 TEST_F(DemarrageTest, OptionParametresMontreLeDialogueMalgreLeFichier) {

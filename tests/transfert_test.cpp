@@ -492,7 +492,10 @@ TEST_F(TransfertTest, ListeInjoignableActiverLeDitEtLaBoiteLaRouvre) {
     EXPECT_FALSE(FMajTarifs->isVisible());
 
     societes({{"S1", "Alpha", std::nullopt}});
-    QAbstractItemView* liste = geste::ouvrir(Ftransfert->choixSociete);
+    QAbstractItemView* liste = nullptr;
+    EXPECT_TRUE(geste::puisAttendre(fil, [&] { liste = geste::ouvrir(Ftransfert->choixSociete); }))
+        << "the list is opened beside the window";
+    EXPECT_TRUE(liste->isVisible()) << "then drops down";
     EXPECT_EQ(liste->model()->rowCount(), 1);
     geste::taper(Ftransfert.get(), Qt::Key_Escape);
     EXPECT_TRUE(activer(code("")));

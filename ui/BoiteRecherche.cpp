@@ -137,10 +137,12 @@ void BoiteRecherche::montrerValeur() {
 }
 
 void BoiteRecherche::showPopup() {
-    dialogues_.executer([this] {
-        if (avantOuverture_) avantOuverture_();
-        recharger();
+    bool pret = true;
+    dialogues_.executer([&] {
+        if (avantOuverture_) pret = avantOuverture_();
+        if (pret) recharger();
     });
+    if (!pret) return;
     auto* vue = static_cast<QTableView*>(view());
     // The row under the pointer is highlighted, as the row a click will choose (the style turns it off).
     vue->setMouseTracking(true);

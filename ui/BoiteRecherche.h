@@ -33,12 +33,14 @@ public:
     void setValeur(const QString& valeur);
     // Reads the query's rows again; its current row is kept.
     void recharger();
-    // Run each time the list drops down, before its rows are read: what the query needs first (the
-    // company list opened again when it could not be at start-up).
-    void setAvantOuverture(std::function<void()> avant) { avantOuverture_ = std::move(avant); }
+    // Run each time the list is to drop down, before its rows are read: what the query needs first (the
+    // company list opened again when it could not be at start-up). False: the query is not ready, and the
+    // list does not drop down now (the hook's work drops it down once done).
+    void setAvantOuverture(std::function<bool()> avant) { avantOuverture_ = std::move(avant); }
+    // The list dropped down, its rows read again.
+    void showPopup() override;
 
 protected:
-    void showPopup() override;
     void focusInEvent(QFocusEvent* evenement) override;
 
 private:
@@ -54,7 +56,7 @@ private:
     const Dialogues& dialogues_;
     QStandardItemModel* lignes_;
     QString valeur_;
-    std::function<void()> avantOuverture_;
+    std::function<bool()> avantOuverture_;
 };
 
 }  // namespace ui
