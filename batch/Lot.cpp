@@ -381,6 +381,7 @@ std::vector<std::string> produitsDeLaPortee(TForm1& form1, const FenetreLot& fen
 
 void RecalculLot::passe(const std::vector<std::string>& codes, FenetreLot& fenetre, const std::string& drapeau,
                         Validations& validations) {
+    form1_.rejeu.oublierLectures();
     int reste = static_cast<int>(codes.size());
     for (std::size_t suivant = 0; suivant < codes.size();) {
         // A group: read together, replayed one after the other, its writes sent together, whole; no commit inside.

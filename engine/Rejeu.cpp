@@ -380,15 +380,22 @@ std::string Rejeu::texteLectureGroupee() {
 
 void Rejeu::lireProduits(const std::vector<std::string>& codes, const std::string& codeMagasin) {
     preparerLecture();
-    lus_.clear();
+    // What was read ahead and is still what the database holds is kept (a group cut short leaves its last
+    // products read): only the others are read, and the finished lines written from now on are followed anew.
+    if (codeMagasin != magasinLu_) lus_.clear();
+    std::erase_if(lus_, [&](const auto& lu) { return lecturePerimee(lu.first); });
     finisEcrits_.clear();
     magasinLu_ = codeMagasin;
+    std::vector<std::string> aLire;
     std::string produits;
     for (const std::string& code : codes) {
+        if (lus_.count(code)) continue;
+        aLire.push_back(code);
         char longueur[8];
         std::snprintf(longueur, sizeof longueur, "%03zu", versWindows1252(code).size());
         produits += longueur + versWindows1252(code);
     }
+    if (aLire.empty()) return;
     lecture_.close();
     lecture_.setOctets("produits", produits);
     lecture_.setTexte("mag", codeMagasin);
@@ -398,7 +405,7 @@ void Rejeu::lireProduits(const std::vector<std::string>& codes, const std::strin
               qteStock = lecture_.indiceChamp("S_Q_STOCK"), puht = lecture_.indiceChamp("S_PUHT");
     const LecteurJournal lecteur(lecture_);
     for (; !lecture_.eof(); lecture_.next()) {
-        LectureProduit& lu = lus_[codes.at(static_cast<std::size_t>(lecture_.entier(rang) - 1))];
+        LectureProduit& lu = lus_[aLire.at(static_cast<std::size_t>(lecture_.entier(rang) - 1))];
         if (lecture_.estNul(trouve)) {
             MouvementLu& mouvement = lu.lignes.emplace_back();
             lecteur.lire(mouvement.ligne);

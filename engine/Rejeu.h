@@ -268,6 +268,11 @@ public:
     // Reads, with one statement, the stock rows and journals of these products in the store, for their replays to
     // come; a replay reads for itself a product not read ahead.
     void lireProduits(const std::vector<std::string>& codes, const std::string& codeMagasin);
+    // What was read ahead is forgotten: a pass starts (other stores' runs may have written since).
+    void oublierLectures() {
+        lus_.clear();
+        finisEcrits_.clear();
+    }
     // The journal read ahead for the product holds a finished product's line whose cost a replay has written since
     // (computed from its components' lines): the product must be read again, once what is queued is sent.
     bool lecturePerimee(const std::string& codeProduit) const;
